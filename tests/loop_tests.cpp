@@ -1,0 +1,3 @@
+#include <gtest/gtest.h>
+#include "demo.h"
+TEST(Dummy, Builds) { SUCCEED(); }
