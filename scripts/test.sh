@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test: the plain build, then
+# the same suite built with AddressSanitizer and UndefinedBehaviorSanitizer.
+# Each display test starts its own Xvfb, so no display is needed.
+#   scripts/test.sh            both builds
+#   SANITIZE=0 scripts/test.sh the plain build only
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh test
+
+jobs=$(nproc)
+build() {  # build DIR [cmake options...]
+    local dir=$1
+    shift
+    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+    cmake --build "$dir" -j "$jobs"
+}
+
+build build
+(cd build && ctest --output-on-failure -j "$jobs")
+
+if [ "${SANITIZE:-1}" != 0 ]; then
+    build build-sanitize -DSHADERDEMO_SANITIZE=ON
+    (cd build-sanitize && ctest --output-on-failure -j "$jobs")
+fi
