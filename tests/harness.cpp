@@ -323,8 +323,9 @@ void Program::key(const std::string &keysym) {
 }
 
 void Program::moveTo(int x, int y) {
-    sh("xdotool mousemove --sync --window " + window_ + " " + std::to_string(x) + " " +
-       std::to_string(y));
+    // No --sync: it waits for a motion that never comes when the pointer is
+    // already there. XTEST events are handled in order anyway.
+    sh("xdotool mousemove --window " + window_ + " " + std::to_string(x) + " " + std::to_string(y));
 }
 
 void Program::click(int xdotoolButton) {

@@ -103,6 +103,58 @@ Image load(const std::string &path) {
     return image;
 }
 
+Image fromXwd(const std::string &dump) {
+    // The header is 25 big-endian 32-bit fields, followed by the window name
+    // (to header_size), then ncolors 12-byte colour entries, then the pixels.
+    auto field = [&](size_t i) -> std::uint32_t {
+        const auto *p = reinterpret_cast<const unsigned char *>(dump.data()) + i * 4;
+        return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) |
+               (std::uint32_t{p[2]} << 8) | std::uint32_t{p[3]};
+    };
+    if (dump.size() < 100) {
+        return {};
+    }
+    const std::uint32_t headerSize = field(0);
+    const std::uint32_t width = field(4);
+    const std::uint32_t height = field(5);
+    const std::uint32_t byteOrder = field(7);  // 0: least significant byte first
+    const std::uint32_t bitsPerPixel = field(11);
+    const std::uint32_t bytesPerLine = field(12);
+    const std::uint32_t masks[3] = {field(14), field(15), field(16)};
+    const std::uint32_t colours = field(19);
+    const size_t start = headerSize + static_cast<size_t>(colours) * 12;
+    if (bitsPerPixel != 32 || dump.size() < start + static_cast<size_t>(bytesPerLine) * height) {
+        return {};
+    }
+    Image image;
+    image.width = static_cast<int>(width);
+    image.height = static_cast<int>(height);
+    image.bytes.resize(static_cast<size_t>(width) * height * 4);
+    for (std::uint32_t y = 0; y < height; ++y) {
+        for (std::uint32_t x = 0; x < width; ++x) {
+            const auto *p = reinterpret_cast<const unsigned char *>(dump.data()) + start +
+                            y * bytesPerLine + x * 4;
+            const std::uint32_t v =
+                byteOrder == 0 ? (std::uint32_t{p[3]} << 24) | (std::uint32_t{p[2]} << 16) |
+                                     (std::uint32_t{p[1]} << 8) | std::uint32_t{p[0]}
+                               : (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) |
+                                     (std::uint32_t{p[2]} << 8) | std::uint32_t{p[3]};
+            std::uint8_t *out = &image.bytes[(static_cast<size_t>(y) * width + x) * 4];
+            for (int c = 0; c < 3; ++c) {
+                std::uint32_t m = masks[c];
+                int shift = 0;
+                while (m != 0 && (m & 1U) == 0) {
+                    m >>= 1;
+                    ++shift;
+                }
+                out[c] = static_cast<std::uint8_t>((v & masks[c]) >> shift);
+            }
+            out[3] = 255;
+        }
+    }
+    return image;
+}
+
 void save(const Image &image, const std::string &path) {
     ALLEGRO_BITMAP *bitmap = memoryBitmap(image.width, image.height);
     ALLEGRO_LOCKED_REGION *region =

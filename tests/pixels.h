@@ -39,6 +39,8 @@ void savePicture(const std::string &path, int width, int height, ColourAt colour
 // Root-mean-square difference per channel, 0 to 255.
 double rms(const Image &a, const Image &b);
 Image load(const std::string &path);
+// Decodes an X window dump (xwd) of a TrueColor window; empty on failure.
+Image fromXwd(const std::string &dump);
 void save(const Image &image, const std::string &path);
 
 }  // namespace pixels

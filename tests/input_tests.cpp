@@ -1,0 +1,231 @@
+// Real input through the real event path: xdotool drives the pointer, buttons
+// and keys of the running program on a private Xvfb, and window dumps of the
+// probe shader pair show what the shader received. Wall-clock timing on a
+// shared machine is loose, so these check order and ranges, never counts of
+// frames; the tick-by-tick timeline is the unit tests' job.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <ostream>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "harness.h"
+#include "pixels.h"
+
+using harness::Program;
+using harness::ScratchDir;
+
+namespace {
+
+double now() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+struct Reading {
+    double at;  // seconds since the reference time
+    bool warp;
+    double radius;
+    int mouseX, mouseY;
+};
+std::ostream &operator<<(std::ostream &os, const Reading &r) {
+    return os << "t=" << r.at << " warp=" << r.warp << " radius=" << r.radius << " mouse=("
+              << r.mouseX << ", " << r.mouseY << ")";
+}
+std::string describe(const std::vector<Reading> &readings) {
+    std::ostringstream s;
+    for (const Reading &r : readings) {
+        s << "  " << r << "\n";
+    }
+    return s.str();
+}
+
+// The probe pair as the run-time files, and the program started on them.
+class Input : public ::testing::Test {
+protected:
+    void SetUp() override {
+        harness::startDisplay();
+        dir.copyIn(std::string(DATA_DIR) + "/bg0.png");
+        dir.copyIn(std::string(FIXTURE_DIR) + "/probeVert.glsl", "myShaderVert.glsl");
+        dir.copyIn(std::string(FIXTURE_DIR) + "/probeFrag.glsl", "myShaderFrag2.glsl");
+        program = std::make_unique<Program>(harness::in(dir.path));
+        ASSERT_TRUE(program->start()) << program->finish().describe();
+        // Wait until the loop draws: the first frame shows the probe cells.
+        for (int i = 0; i < 100 && !read().drawn; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+    void TearDown() override {
+        program->keyUntilExit("Escape");
+        const harness::Result r = program->finish();
+        EXPECT_EQ(r.out, harness::normalRun) << r.describe();
+        EXPECT_EQ(r.status, 0) << r.describe();
+    }
+
+    struct Sample {
+        bool drawn;
+        Reading reading;
+    };
+    // One window dump, decoded: the probe writes value + 4096 as red * 256 +
+    // green, and blue 255 while warp is on, in cells 100 pixels wide.
+    Sample read(double since = 0.0) {
+        const pixels::Image image =
+            pixels::fromXwd(harness::sh("xwd -silent -id " + program->window()));
+        const double at = now() - since;
+        if (image.width < 800 || image.height < 600) {
+            return {false, {}};
+        }
+        auto value = [&](int cell) {
+            const pixels::Rgba c = image.at(cell * 100 + 50, 450);
+            return c.r * 256 + c.g - 4096;
+        };
+        const bool drawn = value(2) == 800 && value(3) == 600;  // dim
+        const int mouseY = 600 - value(1);
+        return {drawn, {at, image.at(50, 450).b == 255, value(4) / 4.0, value(0), mouseY}};
+    }
+    // Dumps the window repeatedly for the given time.
+    std::vector<Reading> watch(double seconds, double since) {
+        std::vector<Reading> readings;
+        const double end = now() + seconds;
+        while (now() < end) {
+            const Sample s = read(since);
+            if (s.drawn) {
+                readings.push_back(s.reading);
+            }
+        }
+        return readings;
+    }
+
+    ScratchDir dir;
+    std::unique_ptr<Program> program;
+};
+
+TEST_F(Input, LeftClickRipplesFromThePointerAndFallsBack) {
+    program->moveTo(300, 200);
+    const double start = now();
+    std::vector<Reading> idle = watch(0.3, start);
+    ASSERT_FALSE(idle.empty());
+    EXPECT_FALSE(idle.back().warp) << describe(idle);
+    EXPECT_EQ(idle.back().mouseX, 300);
+    EXPECT_EQ(idle.back().mouseY, 200) << "the shader gets 600 - y";
+
+    program->click(1);
+    const double click = now();
+    const std::vector<Reading> r = watch(3.2, click);
+    const std::string all = describe(r);
+
+    size_t peak = 0;
+    for (size_t i = 0; i < r.size(); ++i) {
+        EXPECT_EQ(r[i].mouseX, 300) << all;
+        EXPECT_EQ(r[i].mouseY, 200) << all;
+        if (r[i].warp && r[i].radius > r[peak].radius) {
+            peak = i;
+        }
+        EXPECT_LE(r[i].radius, 305.0) << all;
+        if (!r[i].warp) {
+            EXPECT_EQ(r[i].radius, 0.0) << all;
+        }
+    }
+    ASSERT_FALSE(r.empty());
+    EXPECT_TRUE(r.front().warp || r[1].warp) << "the ripple starts at once\n" << all;
+    EXPECT_GE(r[peak].radius, 250.0) << "it spreads to about 300\n" << all;
+    // Rising before the peak, falling after it.
+    for (size_t i = 1; i <= peak; ++i) {
+        EXPECT_GE(r[i].radius, r[i - 1].radius) << all;
+    }
+    bool fellBack = false;
+    double lastWarp = 0.0;
+    for (size_t i = peak + 1; i < r.size(); ++i) {
+        if (r[i].warp) {
+            EXPECT_LE(r[i].radius, r[i - 1].radius) << all;
+            fellBack = fellBack || r[i].radius < r[peak].radius - 100.0;
+            lastWarp = r[i].at;
+        }
+    }
+    EXPECT_TRUE(fellBack) << all;
+    // 122 ticks with warp on: never off sooner than the timer allows, and
+    // off well before the watch ends.
+    EXPECT_GE(lastWarp, 1.9) << all;
+    EXPECT_FALSE(r.back().warp) << all;
+}
+
+struct ButtonCase {
+    int xdotoolButton;
+    const char *what;
+    bool starts;
+};
+void PrintTo(const ButtonCase &c, std::ostream *os) {
+    *os << c.what;
+}
+
+class Buttons : public Input, public ::testing::WithParamInterface<ButtonCase> {};
+
+TEST_P(Buttons, OnlyOddLibraryButtonsStartARipple) {
+    program->moveTo(420, 310);
+    program->click(GetParam().xdotoolButton);
+    const double click = now();
+    const std::vector<Reading> r = watch(0.7, click);
+    bool warped = false;
+    for (const Reading &reading : r) {
+        warped = warped || reading.warp;
+    }
+    EXPECT_EQ(warped, GetParam().starts) << describe(r);
+    ASSERT_FALSE(r.empty());
+    EXPECT_EQ(r.back().mouseX, 420);
+    EXPECT_EQ(r.back().mouseY, 310);
+}
+
+// X numbers the middle button 2 and the right 3; buttons 4 and 5 are the
+// wheel (mouse-axes events), and X's 8 and 9 reach the program as 4 and 5.
+INSTANTIATE_TEST_SUITE_P(
+    Table, Buttons,
+    ::testing::Values(ButtonCase{1, "Left", true}, ButtonCase{2, "Middle", true},
+                      ButtonCase{3, "Right", false}, ButtonCase{4, "WheelUp", false},
+                      ButtonCase{5, "WheelDown", false}, ButtonCase{8, "Button4", false},
+                      ButtonCase{9, "Button5", true}),
+    [](const auto &info) { return std::string(info.param.what); });
+
+TEST_F(Input, OtherKeysChangeNothing) {
+    program->moveTo(200, 100);
+    const double start = now();
+    for (const char *key : {"space", "a", "Return", "F1", "Left"}) {
+        program->key(key);
+    }
+    const std::vector<Reading> r = watch(0.6, start);
+    ASSERT_FALSE(r.empty());
+    for (const Reading &reading : r) {
+        EXPECT_FALSE(reading.warp) << describe(r);
+        EXPECT_EQ(reading.radius, 0.0);
+        EXPECT_EQ(reading.mouseX, 200);
+        EXPECT_EQ(reading.mouseY, 100);
+    }
+    EXPECT_TRUE(program->running()) << "only Escape quits";
+}
+
+TEST_F(Input, ClickDuringARippleRestartsItFromZero) {
+    program->moveTo(400, 300);
+    program->click(1);
+    const double first = now();
+    // Let the ring spread to at least 150 pixels.
+    Reading latest{};
+    while (now() - first < 3.0 && !(latest.warp && latest.radius >= 150.0)) {
+        const Sample s = read(first);
+        if (s.drawn) {
+            latest = s.reading;
+        }
+    }
+    ASSERT_GE(latest.radius, 150.0) << latest;
+    program->click(1);
+    const double second = now();
+    const std::vector<Reading> r = watch(0.8, second);
+    ASSERT_GE(r.size(), 2U);
+    EXPECT_LT(r.front().radius, 100.0) << "restarted from 0\n" << describe(r);
+    for (const Reading &reading : r) {
+        EXPECT_TRUE(reading.warp) << describe(r);
+    }
+    EXPECT_GT(r.back().radius, r.front().radius) << "and growing again\n" << describe(r);
+}
+
+}  // namespace
