@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Records one ripple of the running demo on the current X display.
 # Usage: capture-ripple.sh DEMO DATA_DIR OUT_DIR   (run under xvfb-run)
-# Writes OUT_DIR/ripple-NN.png, OUT_DIR/ripple.gif and OUT_DIR/ripple-still.png.
+# Writes OUT_DIR/frames/ripple-NN.png, OUT_DIR/ripple.gif and OUT_DIR/ripple-still.png.
 set -euo pipefail
 demo=$1 data=$2 out=$3
 work=$(mktemp -d)
@@ -28,16 +28,17 @@ done
 wait "$pid" && status=0 || status=$?
 pid=""
 
-rm -f "$out"/ripple-*.png
+mkdir -p "$out/frames"
+rm -f "$out"/frames/ripple-*.png
 for f in "$work"/frame-*.xwd; do
     n=${f##*/frame-}
-    convert "xwd:$f" -crop 800x600+0+0 +repage "$out/ripple-${n%.xwd}.png"
+    convert "xwd:$f" -crop 800x600+0+0 +repage "$out/frames/ripple-${n%.xwd}.png"
 done
-convert -delay 6 -loop 0 "$out"/ripple-*.png -layers Optimize "$out/ripple.gif"
-cp "$out/ripple-08.png" "$out/ripple-still.png"
+convert -delay 6 -loop 0 "$out"/frames/ripple-*.png -layers Optimize "$out/ripple.gif"
+cp "$out/frames/ripple-07.png" "$out/ripple-still.png"
 echo "console:"
 sed 's/^/  /' "$work/console.txt"
 echo "exit status $status"
-echo "ripple frames: $out/ripple-00.png .. ripple-31.png"
+echo "ripple frames: $out/frames/ripple-00.png .. ripple-31.png"
 echo "animation:     $out/ripple.gif"
 echo "still:         $out/ripple-still.png"

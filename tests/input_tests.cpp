@@ -5,6 +5,7 @@
 // frames; the tick-by-tick timeline is the unit tests' job.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ostream>
 #include <sstream>
@@ -105,38 +106,48 @@ protected:
 TEST_F(Input, LeftClickRipplesFromThePointerAndFallsBack) {
     program->moveTo(300, 200);
     const double start = now();
-    std::vector<Reading> idle = watch(0.3, start);
-    ASSERT_FALSE(idle.empty());
-    EXPECT_FALSE(idle.back().warp) << describe(idle);
-    EXPECT_EQ(idle.back().mouseX, 300);
-    EXPECT_EQ(idle.back().mouseY, 200) << "the shader gets 600 - y";
+    // The motion shows in the frames once the event has made its way through.
+    Reading idle{};
+    while (now() - start < 3.0 && !(idle.mouseX == 300 && idle.mouseY == 200)) {
+        const Sample s = read(start);
+        if (s.drawn) {
+            idle = s.reading;
+        }
+    }
+    EXPECT_FALSE(idle.warp) << idle;
+    EXPECT_EQ(idle.mouseX, 300) << idle;
+    EXPECT_EQ(idle.mouseY, 200) << "the shader gets 600 - y: " << idle;
 
     program->click(1);
     const double click = now();
-    const std::vector<Reading> r = watch(3.2, click);
+    const std::vector<Reading> r = watch(4.0, click);
     const std::string all = describe(r);
+    ASSERT_FALSE(r.empty());
 
+    size_t first = r.size();  // first reading with warp on
     size_t peak = 0;
     for (size_t i = 0; i < r.size(); ++i) {
         EXPECT_EQ(r[i].mouseX, 300) << all;
         EXPECT_EQ(r[i].mouseY, 200) << all;
-        if (r[i].warp && r[i].radius > r[peak].radius) {
-            peak = i;
-        }
         EXPECT_LE(r[i].radius, 305.0) << all;
         if (!r[i].warp) {
             EXPECT_EQ(r[i].radius, 0.0) << all;
+            continue;
+        }
+        first = std::min(first, i);
+        if (r[i].radius > r[peak].radius) {
+            peak = i;
         }
     }
-    ASSERT_FALSE(r.empty());
-    EXPECT_TRUE(r.front().warp || r[1].warp) << "the ripple starts at once\n" << all;
+    ASSERT_LT(first, r.size()) << "no ripple\n" << all;
+    EXPECT_LT(r[first].at, 1.0) << "the ripple starts with the next ticks\n" << all;
     EXPECT_GE(r[peak].radius, 250.0) << "it spreads to about 300\n" << all;
-    // Rising before the peak, falling after it.
-    for (size_t i = 1; i <= peak; ++i) {
+    // Rising up to the peak, falling after it, then off.
+    for (size_t i = first + 1; i <= peak; ++i) {
         EXPECT_GE(r[i].radius, r[i - 1].radius) << all;
     }
     bool fellBack = false;
-    double lastWarp = 0.0;
+    double lastWarp = r[first].at;
     for (size_t i = peak + 1; i < r.size(); ++i) {
         if (r[i].warp) {
             EXPECT_LE(r[i].radius, r[i - 1].radius) << all;
@@ -145,9 +156,9 @@ TEST_F(Input, LeftClickRipplesFromThePointerAndFallsBack) {
         }
     }
     EXPECT_TRUE(fellBack) << all;
-    // 122 ticks with warp on: never off sooner than the timer allows, and
-    // off well before the watch ends.
-    EXPECT_GE(lastWarp, 1.9) << all;
+    // 122 ticks with warp on, about 2.03 s: never shorter than the timer
+    // allows (less a dump interval at each end), and over before the watch ends.
+    EXPECT_GE(lastWarp - r[first].at, 1.6) << all;
     EXPECT_FALSE(r.back().warp) << all;
 }
 
@@ -221,11 +232,16 @@ TEST_F(Input, ClickDuringARippleRestartsItFromZero) {
     const double second = now();
     const std::vector<Reading> r = watch(0.8, second);
     ASSERT_GE(r.size(), 2U);
-    EXPECT_LT(r.front().radius, 100.0) << "restarted from 0\n" << describe(r);
-    for (const Reading &reading : r) {
-        EXPECT_TRUE(reading.warp) << describe(r);
+    // The first dump may still show the ring before the click was handled.
+    size_t lowest = 0;
+    for (size_t i = 0; i < r.size(); ++i) {
+        EXPECT_TRUE(r[i].warp) << describe(r);
+        if (r[i].radius < r[lowest].radius) {
+            lowest = i;
+        }
     }
-    EXPECT_GT(r.back().radius, r.front().radius) << "and growing again\n" << describe(r);
+    EXPECT_LT(r[lowest].radius, 100.0) << "restarted from 0\n" << describe(r);
+    EXPECT_GT(r.back().radius, r[lowest].radius) << "and growing again\n" << describe(r);
 }
 
 }  // namespace

@@ -1,0 +1,169 @@
+// Frame cost benchmark: what one frame of the demo costs on this machine's
+// OpenGL, with glFinish so the renderer's work is counted, not just queued.
+//
+//   idle      the real shader pair, warp off
+//   rippling  the real shader pair, ring mid-screen at radius 150
+//   floor     the same frame through a pass-through pair that only samples "tex"
+//
+// Also the start-up steps that can be repeated (shader build, background
+// preparation) and one timed init(). Prints the ratios rippling/floor and
+// idle/floor and the headroom over 60 frames a second.
+// Run: scripts/bench.sh   (builds with -DSHADERDEMO_BENCH=ON, runs under Xvfb)
+#include <benchmark/benchmark.h>
+
+#include <allegro5/allegro_opengl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "demo.h"
+#include "harness.h"
+#include "inprocess.h"
+
+namespace {
+
+constexpr float pi = 3.14159265f;
+ALLEGRO_SHADER *rippleShader = nullptr;
+ALLEGRO_SHADER *floorShader = nullptr;
+
+void frame(benchmark::State &state, ALLEGRO_SHADER *shader, bool warp, float radius) {
+    myShader = shader;
+    for (auto _ : state) {
+        drawFrame(warp, radius, radius / 300.0f * 2.0f * pi, 400, 300);
+        glFinish();
+    }
+}
+
+void BM_IdleFrame(benchmark::State &state) {
+    frame(state, rippleShader, false, 0.0f);
+}
+void BM_RipplingFrame(benchmark::State &state) {
+    frame(state, rippleShader, true, 150.0f);
+}
+void BM_FloorFrame(benchmark::State &state) {
+    frame(state, floorShader, false, 0.0f);
+}
+// The three frames one after another in every iteration, each timed on its
+// own: slow drift of a shared machine then hits all three alike, so the
+// ratios of their medians are steadier than those of separate runs.
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+}
+std::map<std::string, double> interleaved;  // median seconds per frame kind
+void BM_InterleavedFrames(benchmark::State &state) {
+    std::vector<double> times[3];
+    ALLEGRO_SHADER *shaders[3] = {floorShader, rippleShader, rippleShader};
+    const bool warps[3] = {false, false, true};
+    const float radii[3] = {0.0f, 0.0f, 150.0f};
+    for (auto _ : state) {
+        for (int k = 0; k < 3; ++k) {
+            myShader = shaders[k];
+            const auto t0 = std::chrono::steady_clock::now();
+            drawFrame(warps[k], radii[k], radii[k] / 300.0f * 2.0f * pi, 400, 300);
+            glFinish();
+            times[k].push_back(
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        }
+    }
+    interleaved["floor"] = median(times[0]);
+    interleaved["idle"] = median(times[1]);
+    interleaved["rippling"] = median(times[2]);
+    state.counters["floor_ms"] = interleaved["floor"] * 1e3;
+    state.counters["idle_ms"] = interleaved["idle"] * 1e3;
+    state.counters["rippling_ms"] = interleaved["rippling"] * 1e3;
+}
+
+void BM_BuildShader(benchmark::State &state) {
+    for (auto _ : state) {
+        ALLEGRO_SHADER *s = create_shader(myShaderVertFileName, myShaderFragFileName);
+        glFinish();
+        benchmark::DoNotOptimize(s);
+        state.PauseTiming();
+        al_destroy_shader(s);
+        state.ResumeTiming();
+    }
+}
+void BM_PrepareBackground(benchmark::State &state) {
+    for (auto _ : state) {
+        prepareBackground(myImageFileName);
+        glFinish();
+    }
+}
+
+// Keeps the median of each benchmark for the summary.
+class Reporter : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> median;  // seconds per iteration
+    void ReportRuns(const std::vector<Run> &runs) override {
+        for (const Run &run : runs) {
+            if (run.aggregate_name == "median") {
+                median[run.run_name.function_name] =
+                    run.GetAdjustedRealTime() / 1e9;  // time unit is ns
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+}  // namespace
+
+BENCHMARK(BM_FloorFrame)->Repetitions(7)->ReportAggregatesOnly(true)->MinTime(0.15);
+BENCHMARK(BM_IdleFrame)->Repetitions(7)->ReportAggregatesOnly(true)->MinTime(0.15);
+BENCHMARK(BM_RipplingFrame)->Repetitions(7)->ReportAggregatesOnly(true)->MinTime(0.15);
+BENCHMARK(BM_InterleavedFrames)->Iterations(300);
+BENCHMARK(BM_BuildShader)->Repetitions(5)->ReportAggregatesOnly(true)->Iterations(5);
+BENCHMARK(BM_PrepareBackground)->Repetitions(5)->ReportAggregatesOnly(true)->Iterations(10);
+
+int main(int argc, char **argv) {
+    benchmark::Initialize(&argc, argv);
+    const auto before = std::chrono::steady_clock::now();
+    if (inprocess::start(inprocess::dataFile("myShaderVert.glsl"),
+                         inprocess::dataFile("myShaderFrag2.glsl")) != 0) {
+        std::fprintf(stderr, "init failed\n");
+        return 1;
+    }
+    glFinish();
+    const double initSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count();
+    rippleShader = myShader;
+    floorShader = inprocess::buildShader(
+        harness::readFile(inprocess::dataFile("myShaderVert.glsl")),
+        harness::readFile(inprocess::fixture("plainFrag.glsl")));
+    if (floorShader == nullptr) {
+        return 1;
+    }
+
+    Reporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+
+    auto get = [&](const char *name) { return reporter.median[name]; };
+    std::printf("\nseparate runs, medians: floor %.3f ms, idle %.3f ms, rippling %.3f ms\n",
+                get("BM_FloorFrame") * 1e3, get("BM_IdleFrame") * 1e3,
+                get("BM_RipplingFrame") * 1e3);
+    // The ratios come from the interleaved run when it ran.
+    const bool haveInterleaved = interleaved.count("floor") != 0;
+    const double floorFrame = haveInterleaved ? interleaved["floor"] : get("BM_FloorFrame");
+    const double idle = haveInterleaved ? interleaved["idle"] : get("BM_IdleFrame");
+    const double rippling = haveInterleaved ? interleaved["rippling"] : get("BM_RipplingFrame");
+    std::printf("%s medians: floor %.3f ms, idle %.3f ms, rippling %.3f ms\n",
+                haveInterleaved ? "interleaved" : "separate", floorFrame * 1e3, idle * 1e3,
+                rippling * 1e3);
+    if (floorFrame > 0.0) {
+        std::printf("rippling / floor  %.2f   (target <= 1.5)\n", rippling / floorFrame);
+        std::printf("idle / floor      %.2f   (target <= 1.1)\n", idle / floorFrame);
+    }
+    if (rippling > 0.0) {
+        std::printf("headroom          %.1f x the 60 frames a second the timer asks for "
+                    "(target >= 4)\n",
+                    1.0 / rippling / 60.0);
+    }
+    std::printf("init() once       %.1f ms (library install to built shader, Xvfb start "
+                "excluded)\n",
+                initSeconds * 1e3);
+    return 0;
+}

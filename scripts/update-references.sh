@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Rewrites the reference pictures under tests/reference/ from the current
+# data files. Look at them (and at the diff) before committing.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build --target reference_tests -j "$(nproc)"
+SHADERDEMO_UPDATE_REFERENCES=1 build/tests/reference_tests --gtest_filter='States/Reference.*'
+rm -f tests/reference/*.actual.png
+ls -l tests/reference

@@ -1,0 +1,188 @@
+// The look of the ripple: drawFrame with the real data files at fixed states,
+// compared with reference pictures under tests/reference/ within a
+// root-mean-square tolerance. A failing case saves what it got beside the
+// reference as NAME.actual.png. scripts/update-references.sh rewrites them.
+//
+// Also the promises that hold exactly: the plain picture, pixel for pixel,
+// while idle and wherever the ring does not reach, and no spike at the centre.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <ostream>
+#include <string>
+
+#include "demo.h"
+#include "harness.h"
+#include "inprocess.h"
+#include "pixels.h"
+
+using pixels::Image;
+
+namespace {
+
+constexpr double pi = 3.141592653589793;
+constexpr int centreX = 430;
+constexpr int centreY = 280;
+ALLEGRO_SHADER *rippleShader = nullptr;
+ALLEGRO_SHADER *plainShader = nullptr;
+
+float phaseOf(float radius) {
+    return static_cast<float>(static_cast<double>(radius) / 300.0 * 2.0 * pi);
+}
+
+class Look : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (rippleShader != nullptr) {
+            return;
+        }
+        ASSERT_EQ(inprocess::start(inprocess::dataFile("myShaderVert.glsl"),
+                                   inprocess::dataFile("myShaderFrag2.glsl")),
+                  0);
+        rippleShader = myShader;
+        plainShader =
+            inprocess::buildShader(harness::readFile(inprocess::dataFile("myShaderVert.glsl")),
+                                   harness::readFile(inprocess::fixture("plainFrag.glsl")));
+        ASSERT_NE(plainShader, nullptr);
+    }
+    static Image frame(ALLEGRO_SHADER *shader, bool warp, float radius, int x = centreX,
+                       int y = centreY) {
+        myShader = shader;
+        drawFrame(warp, radius, phaseOf(radius), x, y);
+        return pixels::read(windowBuffer);
+    }
+    // Counts pixels that differ and reports the first few.
+    static int differences(const Image &got, const Image &want, bool (*where)(int, int, float),
+                           float radius) {
+        int count = 0;
+        for (int y = 0; y < 600; ++y) {
+            for (int x = 0; x < 800; ++x) {
+                if (where(x, y, radius) && !(got.at(x, y) == want.at(x, y)) && ++count <= 5) {
+                    ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << got.at(x, y)
+                                  << ", the plain picture has " << want.at(x, y);
+                }
+            }
+        }
+        return count;
+    }
+};
+
+// ---------------------------------------------------------------------------
+// Reference pictures
+// ---------------------------------------------------------------------------
+struct State {
+    const char *name;
+    bool warp;
+    float radius;
+};
+void PrintTo(const State &s, std::ostream *os) {
+    *os << s.name;
+}
+
+class Reference : public Look, public ::testing::WithParamInterface<State> {};
+
+TEST_P(Reference, FrameMatchesItsReferencePicture) {
+    const State &state = GetParam();
+    const Image got = frame(rippleShader, state.warp, state.radius);
+    const std::string path = std::string(REFERENCE_DIR) + "/" + state.name + ".png";
+    if (std::getenv("SHADERDEMO_UPDATE_REFERENCES") != nullptr) {
+        pixels::save(got, path);
+        GTEST_SKIP() << "wrote " << path;
+    }
+    const Image want = pixels::load(path);
+    ASSERT_EQ(want.width, 800) << "missing reference " << path
+                               << " (scripts/update-references.sh makes it)";
+    const double rms = pixels::rms(got, want);
+    const std::string actual = std::string(REFERENCE_DIR) + "/" + state.name + ".actual.png";
+    if (rms > 1.5) {
+        pixels::save(got, actual);
+    }
+    EXPECT_LE(rms, 1.5) << "root-mean-square difference " << rms << "; got " << actual;
+}
+
+INSTANTIATE_TEST_SUITE_P(States, Reference,
+                         ::testing::Values(State{"idle", false, 0.0f},
+                                           State{"small-ring", true, 25.0f},
+                                           State{"mid-ring", true, 150.0f},
+                                           State{"near-peak", true, 260.0f},
+                                           State{"shrinking", true, 80.0f}),
+                         [](const auto &info) {
+                             std::string name = info.param.name;
+                             for (char &c : name) {
+                                 c = c == '-' ? '_' : c;
+                             }
+                             return name;
+                         });
+
+// ---------------------------------------------------------------------------
+// Exact promises
+// ---------------------------------------------------------------------------
+bool everywhere(int, int, float) {
+    return true;
+}
+
+TEST_F(Look, IdleFramesAreThePlainPicturePixelForPixel) {
+    const Image plain = frame(plainShader, false, 0.0f);
+    EXPECT_EQ(differences(frame(rippleShader, false, 0.0f), plain, everywhere, 0.0f), 0);
+    // warp off with stale values, and warp on at radius 0 (the last frame of
+    // a ripple): both flat.
+    EXPECT_EQ(differences(frame(rippleShader, false, 150.0f), plain, everywhere, 0.0f), 0);
+    EXPECT_EQ(differences(frame(rippleShader, true, 0.0f), plain, everywhere, 0.0f), 0);
+    EXPECT_EQ(differences(frame(rippleShader, true, 305.0f), plain, everywhere, 0.0f), 0)
+        << "faded out before the turn";
+}
+
+// Pixels more than the ring's reach away from the front (26 ahead, 130
+// behind, plus a pixel of margin).
+bool beyondReach(int x, int y, float radius) {
+    const double dx = x + 0.5 - (centreX + 0.5);
+    const double dy = y + 0.5 - (centreY + 0.5);
+    const double s = std::sqrt(dx * dx + dy * dy) - radius;
+    return s > 28.0 || s < -132.0;
+}
+
+TEST_F(Look, BeyondTheRingsReachThePictureIsUntouched) {
+    for (float radius : {25.0f, 150.0f, 200.0f}) {
+        const Image plain = frame(plainShader, false, 0.0f);
+        const Image ripple = frame(rippleShader, true, radius);
+        EXPECT_EQ(differences(ripple, plain, beyondReach, radius), 0) << "radius " << radius;
+        // ... and it does change the picture within reach.
+        EXPECT_GT(pixels::rms(ripple, plain), 0.5) << "radius " << radius;
+    }
+}
+
+TEST_F(Look, NoSpikeAtTheCentre) {
+    // At small radii the ring covers its own centre, where the direction is
+    // undefined: those pixels stay close to the plain picture.
+    for (float radius : {5.0f, 25.0f, 60.0f}) {
+        const Image plain = frame(plainShader, false, 0.0f);
+        const Image ripple = frame(rippleShader, true, radius);
+        for (int dy = -2; dy <= 2; ++dy) {
+            for (int dx = -2; dx <= 2; ++dx) {
+                const auto got = ripple.at(centreX + dx, centreY + dy);
+                const auto want = plain.at(centreX + dx, centreY + dy);
+                EXPECT_TRUE(got.near(want, 40))
+                    << "radius " << radius << ", pixel (" << centreX + dx << ", " << centreY + dy
+                    << ") is " << got << ", plain " << want;
+            }
+        }
+    }
+}
+
+TEST_F(Look, RippleAtTheEdgesStaysInsideThePicture) {
+    // Centred on a corner and beyond the window, the lookups are clamped to
+    // the picture: the frame's edges never show anything but picture colours.
+    for (const auto &[x, y] : {std::pair{0, 0}, std::pair{799, 599}, std::pair{-50, 300}}) {
+        const Image plain = frame(plainShader, false, 0.0f);
+        const Image ripple = frame(rippleShader, true, 60.0f, x, y);
+        EXPECT_LT(pixels::rms(ripple, plain), 20.0) << "centre (" << x << ", " << y << ")";
+        for (int i = 1; i < 799; i += 7) {
+            // Row 1 and column 1, inside the border: near the plain edge colours.
+            EXPECT_TRUE(ripple.at(i, 1).near(plain.at(i, 1), 90))
+                << "pixel (" << i << ", 1) is " << ripple.at(i, 1) << ", plain " << plain.at(i, 1);
+        }
+    }
+}
+
+}  // namespace
