@@ -306,6 +306,7 @@ void PrintTo(const SizeCase &c, std::ostream *os) {
 
 class Background : public Frame, public ::testing::WithParamInterface<SizeCase> {};
 
+// 17000 x 100 is wider than any texture: it loads as a memory bitmap.
 TEST_P(Background, PictureCoversMyImageExactly) {
     const auto [w, h] = GetParam();
     const std::string path = inprocess::workDir() + "/board.png";
@@ -334,7 +335,8 @@ TEST_P(Background, PictureCoversMyImageExactly) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, Background,
                          ::testing::Values(SizeCase{800, 600}, SizeCase{400, 300},
-                                           SizeCase{1600, 1200}, SizeCase{1000, 600}),
+                                           SizeCase{1600, 1200}, SizeCase{1000, 600},
+                                           SizeCase{17000, 100}),
                          [](const auto &info) {
                              return std::to_string(info.param.width) + "x" +
                                     std::to_string(info.param.height);

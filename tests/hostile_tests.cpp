@@ -1,0 +1,270 @@
+// Hostile run-time files: every one gives a clear error or a normal run,
+// never a crash, a hang or a sanitizer report (those would show as a signal,
+// a time-out, another exit status or text on standard error).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <ostream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "harness.h"
+
+using harness::Program;
+using harness::Result;
+using harness::ScratchDir;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string pictureError = "Unable to Load bg0.png ! \nError in init() \n";
+const std::string shaderTail = " Error in create myShader !\nError in init() \n";
+
+// Runs the program in dir; Escape ends it if it gets as far as its loop.
+Result run(const ScratchDir &dir) {
+    return harness::runProgram(harness::in(dir.path), [](Program &p) { p.keyUntilExit("Escape"); });
+}
+
+// Standard error may hold libpng's own warnings about a damaged file, which
+// the image library prints; anything else there (a sanitizer report, say) is
+// a failure.
+std::string withoutLibpngWarnings(const std::string &err) {
+    std::string rest;
+    size_t start = 0;
+    while (start < err.size()) {
+        const size_t end = std::min(err.find('\n', start), err.size());
+        const std::string line = err.substr(start, end - start);
+        if (line.rfind("libpng warning: ", 0) != 0) {
+            rest += line + "\n";
+        }
+        start = end + 1;
+    }
+    return rest;
+}
+
+void expectCleanEnd(const Result &r) {
+    EXPECT_FALSE(r.timedOut) << r.describe();
+    EXPECT_EQ(r.signal, 0) << r.describe();
+    EXPECT_EQ(withoutLibpngWarnings(r.err), "") << r.describe();
+}
+
+// ---------------------------------------------------------------------------
+// The PNG corpus beside the project, when it is there
+// ---------------------------------------------------------------------------
+std::vector<std::string> corpus() {
+    std::vector<std::string> files;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(PNG_CORPUS_DIR, ec), end; !ec && it != end;
+         it.increment(ec)) {
+        if (it->is_regular_file() && it->path().extension() == ".png") {
+            files.push_back(fs::relative(it->path(), PNG_CORPUS_DIR).string());
+        }
+    }
+    std::sort(files.begin(), files.end());
+    if (files.empty()) {
+        files.emplace_back();  // one case that skips
+    }
+    return files;
+}
+
+class Corpus : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(Corpus, PictureRunsNormallyOrIsReported) {
+    if (GetParam().empty()) {
+        GTEST_SKIP() << "no PNG corpus at " << PNG_CORPUS_DIR;
+    }
+    ScratchDir dir;
+    harness::stageDataFiles(dir);
+    dir.copyIn(std::string(PNG_CORPUS_DIR) + "/" + GetParam(), "bg0.png");
+    const Result r = run(dir);
+    expectCleanEnd(r);
+    const bool normal = r.out == harness::normalRun && r.status == 0;
+    const bool reported = r.out == pictureError && r.status == 1;
+    EXPECT_TRUE(normal || reported) << r.describe();
+}
+
+INSTANTIATE_TEST_SUITE_P(Pngs, Corpus, ::testing::ValuesIn(corpus()), [](const auto &info) {
+    std::string name = info.param.empty() ? "absent" : info.param;
+    for (char &c : name) {
+        c = std::isalnum(static_cast<unsigned char>(c)) != 0 ? c : '_';
+    }
+    return name;
+});
+
+// ---------------------------------------------------------------------------
+// Pictures made here
+// ---------------------------------------------------------------------------
+struct MadePicture {
+    const char *name;
+    void (*make)(const ScratchDir &);
+    bool runs;  // a normal run is expected, else the picture message
+};
+void PrintTo(const MadePicture &c, std::ostream *os) {
+    *os << c.name;
+}
+
+void cutAt(const ScratchDir &d, size_t offset) {
+    const std::string png = harness::readFile(d.file("bg0.png"));
+    d.write("bg0.png", png.substr(0, std::min(offset, png.size() - 12)));
+}
+
+std::string chunk(const std::string &type, const std::string &data);
+
+// A valid PNG header that claims 100000 x 100000 pixels, with a token IDAT.
+void hugeHeader(const ScratchDir &d) {
+    auto be32 = [](unsigned v) {
+        return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16),
+                           static_cast<char>(v >> 8), static_cast<char>(v)};
+    };
+    std::string ihdr = be32(100000) + be32(100000);
+    ihdr += std::string{8, 2, 0, 0, 0};  // 8-bit RGB
+    // zlib stream of one stored block of zeros: a row that can't be complete.
+    const std::string idat = std::string("\x78\x01\x01\x05\x00\xfa\xff", 7) + std::string(5, '\0') +
+                             std::string("\x00\x05\x00\x01", 4);
+    d.write("bg0.png", std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr) +
+                           chunk("IDAT", idat) + chunk("IEND", ""));
+}
+
+std::string chunk(const std::string &type, const std::string &data) {
+    static unsigned table[256];
+    if (table[1] == 0) {
+        for (unsigned n = 0; n < 256; ++n) {
+            unsigned c = n;
+            for (int k = 0; k < 8; ++k) {
+                c = (c & 1U) != 0 ? 0xedb88320U ^ (c >> 1) : c >> 1;
+            }
+            table[n] = c;
+        }
+    }
+    unsigned crc = 0xffffffffU;
+    for (unsigned char ch : type + data) {
+        crc = table[(crc ^ ch) & 0xffU] ^ (crc >> 8);
+    }
+    crc ^= 0xffffffffU;
+    auto be32 = [](unsigned v) {
+        return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16),
+                           static_cast<char>(v >> 8), static_cast<char>(v)};
+    };
+    return be32(static_cast<unsigned>(data.size())) + type + data + be32(crc);
+}
+
+class MadePictures : public ::testing::TestWithParam<MadePicture> {};
+
+TEST_P(MadePictures, GiveTheMessageOrANormalRun) {
+    ScratchDir dir;
+    harness::stageDataFiles(dir);
+    GetParam().make(dir);
+    const Result r = run(dir);
+    expectCleanEnd(r);
+    if (GetParam().runs) {
+        EXPECT_EQ(r.out, harness::normalRun) << r.describe();
+        EXPECT_EQ(r.status, 0);
+    } else {
+        EXPECT_EQ(r.out, pictureError) << r.describe();
+        EXPECT_EQ(r.status, 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, MadePictures,
+    ::testing::Values(
+        MadePicture{"CutInSignature", [](const ScratchDir &d) { cutAt(d, 5); }, false},
+        MadePicture{"CutAfterSignature", [](const ScratchDir &d) { cutAt(d, 8); }, false},
+        MadePicture{"CutInHeader", [](const ScratchDir &d) { cutAt(d, 20); }, false},
+        MadePicture{"CutAfterHeader", [](const ScratchDir &d) { cutAt(d, 33); }, false},
+        MadePicture{"CutEarlyInData", [](const ScratchDir &d) { cutAt(d, 4096); }, false},
+        MadePicture{"CutHalfway", [](const ScratchDir &d) { cutAt(d, 110000); }, false},
+        MadePicture{"CutBeforeEnd", [](const ScratchDir &d) { cutAt(d, SIZE_MAX); }, false},
+        MadePicture{"HeaderClaims100000Squared", hugeHeader, false},
+        MadePicture{"Directory",
+                    [](const ScratchDir &d) {
+                        d.remove("bg0.png");
+                        fs::create_directory(d.file("bg0.png"));
+                    },
+                    false},
+        MadePicture{"Unreadable",
+                    [](const ScratchDir &d) {
+                        d.remove("bg0.png");
+                        fs::create_symlink(d.file("nowhere.png"), d.file("bg0.png"));
+                    },
+                    false},
+        // Wider than the largest texture: it loads as a memory bitmap and is
+        // still scaled into the window.
+        MadePicture{"WiderThanAnyTexture",
+                    [](const ScratchDir &d) {
+                        harness::sh("convert -size 17000x100 gradient:red-blue " +
+                                    d.file("bg0.png"));
+                    },
+                    true}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// Shader sources
+// ---------------------------------------------------------------------------
+struct BadSource {
+    const char *name;
+    const char *file;
+    void (*make)(const ScratchDir &, const std::string &file);
+};
+void PrintTo(const BadSource &c, std::ostream *os) {
+    *os << c.name;
+}
+
+class BadSources : public ::testing::TestWithParam<BadSource> {};
+
+TEST_P(BadSources, GiveTheBuildLogAndTheFailureLinesOrANormalRun) {
+    ScratchDir dir;
+    harness::stageDataFiles(dir);
+    dir.remove(GetParam().file);
+    GetParam().make(dir, GetParam().file);
+    const Result r = run(dir);
+    expectCleanEnd(r);
+    if (r.status == 0) {
+        EXPECT_EQ(r.out, harness::normalRun) << "the driver accepted it: " << r.describe();
+        return;
+    }
+    EXPECT_EQ(r.status, 1) << r.describe();
+    ASSERT_GT(r.out.size(), shaderTail.size()) << r.describe();
+    EXPECT_EQ(r.out.substr(r.out.size() - shaderTail.size()), shaderTail) << r.describe();
+    EXPECT_EQ(r.out.find("--- done OK"), std::string::npos);
+}
+
+void emptyFile(const ScratchDir &d, const std::string &f) {
+    d.write(f, "");
+}
+void binaryJunk(const ScratchDir &d, const std::string &f) {
+    std::mt19937 random(12345);
+    std::string junk(64 * 1024, '\0');
+    for (char &c : junk) {
+        c = static_cast<char>(random() & 0xffU);
+    }
+    d.write(f, junk);
+}
+void tenMiBOfComments(const ScratchDir &d, const std::string &f) {
+    std::string text = "#version 120\n";
+    const std::string line = "// " + std::string(76, 'x') + "\n";
+    while (text.size() < 10U * 1024 * 1024) {
+        text += line;
+    }
+    d.write(f, text + harness::readFile(std::string(DATA_DIR) + "/" + f).substr(13));
+}
+void directory(const ScratchDir &d, const std::string &f) {
+    fs::create_directory(d.file(f));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BadSources,
+    ::testing::Values(BadSource{"EmptyVertex", "myShaderVert.glsl", emptyFile},
+                      BadSource{"EmptyFragment", "myShaderFrag2.glsl", emptyFile},
+                      BadSource{"JunkVertex", "myShaderVert.glsl", binaryJunk},
+                      BadSource{"JunkFragment", "myShaderFrag2.glsl", binaryJunk},
+                      BadSource{"CommentsVertex", "myShaderVert.glsl", tenMiBOfComments},
+                      BadSource{"CommentsFragment", "myShaderFrag2.glsl", tenMiBOfComments},
+                      BadSource{"DirectoryVertex", "myShaderVert.glsl", directory},
+                      BadSource{"DirectoryFragment", "myShaderFrag2.glsl", directory}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+}  // namespace
