@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: the plain build, then
-# the same suite built with AddressSanitizer and UndefinedBehaviorSanitizer.
+# Installs what is missing, builds, and runs every test: the plain build and a
+# short soak, then the same suite built with AddressSanitizer and
+# UndefinedBehaviorSanitizer.
 # Each display test starts its own Xvfb, so no display is needed.
 #   scripts/test.sh            both builds
 #   SANITIZE=0 scripts/test.sh the plain build only
@@ -18,6 +19,9 @@ build() {  # build DIR [cmake options...]
 
 build build
 (cd build && ctest --output-on-failure -j "$jobs")
+# Memory and descriptors over a short soak, and responsiveness after a storm
+# of pointer motion (SOAK_SECONDS=300 for the long run by hand).
+scripts/soak.sh "${SOAK_SECONDS:-30}" build/shaderdemo
 
 if [ "${SANITIZE:-1}" != 0 ]; then
     build build-sanitize -DSHADERDEMO_SANITIZE=ON
