@@ -15,6 +15,8 @@ cd "$(dirname "$0")/.."
 root=$PWD
 seconds=${1:-300}
 demo=${2:-$root/build/shaderdemo}
+demo=$(cd "$(dirname "$demo")" && pwd)/$(basename "$demo")  # the runs happen elsewhere
+[ -x "$demo" ] || { echo "no demo at $demo (build it first)"; exit 1; }
 
 if [ -z "${SOAK_INNER:-}" ]; then
     exec env SOAK_INNER=1 xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" "$seconds" "$demo"
