@@ -22,7 +22,8 @@ int main() {
         ALLEGRO_EVENT event;
         al_wait_for_event(queue, &event);
         if (event.type == ALLEGRO_EVENT_DISPLAY_CLOSE ||
-            (event.type == ALLEGRO_EVENT_KEY_DOWN && event.keyboard.keycode == ALLEGRO_KEY_ESCAPE)) {
+            (event.type == ALLEGRO_EVENT_KEY_DOWN &&
+             event.keyboard.keycode == ALLEGRO_KEY_ESCAPE)) {
             break;
         }
         if (event.type == ALLEGRO_EVENT_TIMER) {

@@ -131,9 +131,9 @@ int main(int argc, char **argv) {
     const double initSeconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count();
     rippleShader = myShader;
-    floorShader = inprocess::buildShader(
-        harness::readFile(inprocess::dataFile("myShaderVert.glsl")),
-        harness::readFile(inprocess::fixture("plainFrag.glsl")));
+    floorShader =
+        inprocess::buildShader(harness::readFile(inprocess::dataFile("myShaderVert.glsl")),
+                               harness::readFile(inprocess::fixture("plainFrag.glsl")));
     if (floorShader == nullptr) {
         return 1;
     }
@@ -158,12 +158,14 @@ int main(int argc, char **argv) {
         std::printf("idle / floor      %.2f   (target <= 1.1)\n", idle / floorFrame);
     }
     if (rippling > 0.0) {
-        std::printf("headroom          %.1f x the 60 frames a second the timer asks for "
-                    "(target >= 4)\n",
-                    1.0 / rippling / 60.0);
+        std::printf(
+            "headroom          %.1f x the 60 frames a second the timer asks for "
+            "(target >= 4)\n",
+            1.0 / rippling / 60.0);
     }
-    std::printf("init() once       %.1f ms (library install to built shader, Xvfb start "
-                "excluded)\n",
-                initSeconds * 1e3);
+    std::printf(
+        "init() once       %.1f ms (library install to built shader, Xvfb start "
+        "excluded)\n",
+        initSeconds * 1e3);
     return 0;
 }
