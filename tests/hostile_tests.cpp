@@ -111,14 +111,15 @@ void cutAt(const ScratchDir &d, size_t offset) {
     d.write("bg0.png", png.substr(0, std::min(offset, png.size() - 12)));
 }
 
+std::string be32(unsigned v) {
+    return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16),
+                       static_cast<char>(v >> 8), static_cast<char>(v)};
+}
+
 std::string chunk(const std::string &type, const std::string &data);
 
 // A valid PNG header that claims 100000 x 100000 pixels, with a token IDAT.
 void hugeHeader(const ScratchDir &d) {
-    auto be32 = [](unsigned v) {
-        return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16),
-                           static_cast<char>(v >> 8), static_cast<char>(v)};
-    };
     std::string ihdr = be32(100000) + be32(100000);
     ihdr += std::string{8, 2, 0, 0, 0};  // 8-bit RGB
     // zlib stream of one stored block of zeros: a row that can't be complete.
@@ -144,10 +145,6 @@ std::string chunk(const std::string &type, const std::string &data) {
         crc = table[(crc ^ ch) & 0xffU] ^ (crc >> 8);
     }
     crc ^= 0xffffffffU;
-    auto be32 = [](unsigned v) {
-        return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16),
-                           static_cast<char>(v >> 8), static_cast<char>(v)};
-    };
     return be32(static_cast<unsigned>(data.size())) + type + data + be32(crc);
 }
 
