@@ -38,11 +38,6 @@ void stopDisplay() {
     }
 }
 
-double now() {
-    using clock = std::chrono::steady_clock;
-    return std::chrono::duration<double>(clock::now().time_since_epoch()).count();
-}
-
 void sleepMs(int ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
@@ -94,8 +89,9 @@ void startDisplay() {
     setenv("DISPLAY", displayName.c_str(), 1);
 }
 
-const std::string &display() {
-    return displayName;
+double now() {
+    using clock = std::chrono::steady_clock;
+    return std::chrono::duration<double>(clock::now().time_since_epoch()).count();
 }
 
 ScratchDir::ScratchDir() {
@@ -354,11 +350,6 @@ void Program::keyUntilExit(const std::string &keysym, int everyMs) {
 
 void Program::closeUntilExit(int everyMs) {
     repeatUntilExit([&] { closeWindow(); }, everyMs);
-}
-
-std::string Program::capture(const std::string &pngPath) {
-    sh("import -window " + window_ + " png24:" + quote(pngPath));
-    return pngPath;
 }
 
 Program::Options in(const std::string &dir, std::vector<std::string> args,

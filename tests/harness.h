@@ -13,7 +13,9 @@ namespace harness {
 // Starts one Xvfb (24-bit, 1024x768) on a free display for this process and
 // points DISPLAY at it; stopped at exit. Safe to call more than once.
 void startDisplay();
-const std::string &display();
+
+// Seconds on a monotonic clock.
+double now();
 
 // A fresh temporary directory, removed with everything in it on destruction.
 struct ScratchDir {
@@ -67,9 +69,6 @@ public:
     Program &operator=(const Program &) = delete;
 
     bool start();  // true when a window appeared
-    pid_t pid() const {
-        return pid_;
-    }
     const std::string &window() const {
         return window_;
     }
@@ -85,7 +84,6 @@ public:
     // quit requests are repeated every `everyMs` until the program has ended.
     void keyUntilExit(const std::string &keysym, int everyMs = 200);
     void closeUntilExit(int everyMs = 200);
-    std::string capture(const std::string &pngPath);  // the window's pixels as PNG
 
 private:
     Options options_;

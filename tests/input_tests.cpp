@@ -15,15 +15,11 @@
 #include "harness.h"
 #include "pixels.h"
 
+using harness::now;
 using harness::Program;
 using harness::ScratchDir;
 
 namespace {
-
-double now() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 struct Reading {
     double at;  // seconds since the reference time
