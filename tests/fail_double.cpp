@@ -39,10 +39,18 @@ Function real(const char *name) {
 }
 
 // With SHADERDEMO_TEST_TRACE set, each call also writes its name and outcome
-// to standard error, so a test can see the order of the steps.
+// to standard error, so a test can see the order of the steps and, for calls
+// that set a rate or a period, the exact value asked for.
 void trace(const char *name, bool ok) {
     if (std::getenv("SHADERDEMO_TEST_TRACE") != nullptr) {
         std::fprintf(stderr, "%s %s\n", name, ok ? "ok" : "failed");
+    }
+}
+
+// Hexadecimal floating point: the value as the program passed it, bit for bit.
+void traceSeconds(const char *name, double seconds, bool ok) {
+    if (std::getenv("SHADERDEMO_TEST_TRACE") != nullptr) {
+        std::fprintf(stderr, "%s %a %s\n", name, seconds, ok ? "ok" : "failed");
     }
 }
 
@@ -71,5 +79,24 @@ FORWARD(bool, al_init_primitives_addon, (void), (), false)
 FORWARD(ALLEGRO_DISPLAY *, al_create_display, (int w, int h), (w, h), nullptr)
 FORWARD(ALLEGRO_BITMAP *, al_create_bitmap, (int w, int h), (w, h), nullptr)
 FORWARD(ALLEGRO_EVENT_QUEUE *, al_create_event_queue, (void), (), nullptr)
-FORWARD(ALLEGRO_TIMER *, al_create_timer, (double seconds), (seconds), nullptr)
 FORWARD(ALLEGRO_SHADER *, al_create_shader, (ALLEGRO_SHADER_PLATFORM platform), (platform), nullptr)
+
+// The timer's period is traced with its value, and its start, so that a test
+// reads the rate that the program asks for rather than timing it.
+extern "C" ALLEGRO_TIMER *al_create_timer(double seconds) {
+    static int calls = 0;
+    if (failThisCall("al_create_timer", calls)) {
+        traceSeconds("al_create_timer", seconds, false);
+        return nullptr;
+    }
+    static auto *target = real<ALLEGRO_TIMER *(*)(double)>("al_create_timer");
+    ALLEGRO_TIMER *result = target(seconds);
+    traceSeconds("al_create_timer", seconds, result != nullptr);
+    return result;
+}
+
+extern "C" void al_start_timer(ALLEGRO_TIMER *timer) {
+    static auto *target = real<void (*)(ALLEGRO_TIMER *)>("al_start_timer");
+    target(timer);
+    trace("al_start_timer", timer != nullptr);
+}

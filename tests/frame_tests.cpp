@@ -6,7 +6,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <sstream>
+
+#include <allegro5/allegro_opengl.h>
 
 #include "demo.h"
 #include "harness.h"
@@ -141,6 +144,21 @@ TEST_F(Frame, AlphaBelowOneLetsTheBlueClearShowThrough) {
     EXPECT_EQ(image.at(750, 450), blue);
 }
 
+TEST_F(Frame, RunsOnTheRasterizerThatWasAskedFor) {
+    // The same suites run on more than one of Mesa's rasterizers, chosen with
+    // GALLIUM_DRIVER; make sure the choice took, or a second run proves nothing.
+    using GetString = const unsigned char *(*)(unsigned int);
+    auto *getString = reinterpret_cast<GetString>(al_get_opengl_proc_address("glGetString"));
+    ASSERT_NE(getString, nullptr);
+    const char *renderer = reinterpret_cast<const char *>(getString(0x1F01));  // GL_RENDERER
+    ASSERT_NE(renderer, nullptr);
+    RecordProperty("renderer", renderer);
+    const char *wanted = std::getenv("GALLIUM_DRIVER");
+    if (wanted != nullptr) {
+        EXPECT_NE(std::string(renderer).find(wanted), std::string::npos) << renderer;
+    }
+}
+
 TEST_F(Frame, TargetIsTheBackBufferAfterAFrame) {
     frame(true, 100.0f, 2.0f, 400, 300);
     EXPECT_EQ(al_get_target_bitmap(), al_get_backbuffer(d));
@@ -163,13 +181,24 @@ TEST_F(Frame, GridLinesAndBorderLieExactlyWhereTheyShould) {
             if (row) {
                 want = gridOver(want);  // a crossing is covered twice
             }
-            // The hairline loop leaves its second corner to neither of the
-            // two sides that meet there (the driver's diamond-exit rule), so
-            // the top-right pixel shows the grid over the picture instead.
-            if ((x == 0 || x == 799 || y == 0) && !(x == 799 && y == 0)) {
+            const Rgba got = image.at(x, y);
+            if ((x == 0 || x == 799) && y == 0) {
+                // Which corners of a hairline loop are lit is the rasterizer's
+                // choice (llvmpipe leaves the top-right one to neither side,
+                // softpipe lights it): pink, or whatever lies below. Below,
+                // the grid lines' own first pixels are just as open.
+                const Rgba picture = probePicture(x, y, 800, 600);
+                const bool allowed = got.near(border, 1) || got.near(picture, 1) ||
+                                     got.near(gridOver(picture), 1) ||
+                                     got.near(gridOver(gridOver(picture)), 1);
+                if (!allowed && ++mismatches <= 30) {
+                    ADD_FAILURE() << "corner (" << x << ", " << y << ") is " << got;
+                }
+                continue;
+            }
+            if (x == 0 || x == 799 || y == 0) {
                 want = border;
             }
-            const Rgba got = image.at(x, y);
             if (!got.near(want, 1) && ++mismatches <= 30) {
                 ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << got << ", want " << want
                               << (column || row ? " (grid)" : "");

@@ -2,7 +2,9 @@
 // exit status, for normal runs and for every way start-up can fail.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -85,6 +87,37 @@ TEST(WorkingDirectory, FilesAreReadFromThere) {
     r = harness::runProgram(harness::in(dir.path));
     EXPECT_EQ(r.out, "Unable to Load bg0.png ! \n" + initError) << r.describe();
     EXPECT_EQ(r.status, 1);
+}
+
+// ---------------------------------------------------------------------------
+// The pace: what the program asks of the library, read from the call trace
+// ---------------------------------------------------------------------------
+std::vector<std::string> traceLines(const std::string &err, const std::string &call) {
+    std::vector<std::string> lines;
+    std::istringstream in(err);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind(call + " ", 0) == 0) {
+            lines.push_back(line.substr(call.size() + 1));
+        }
+    }
+    return lines;
+}
+
+TEST(Pace, OneTimerWithAPeriodOfExactlyOneSixtiethIsStartedOnce) {
+    ScratchDir dir;
+    harness::stageDataFiles(dir);
+    const Result r = harness::runProgram(
+        harness::in(dir.path, {}, {"LD_PRELOAD=" FAIL_DOUBLE_LIB, "SHADERDEMO_TEST_TRACE=1"}),
+        [](Program &p) { p.keyUntilExit("Escape"); });
+    EXPECT_EQ(r.out, normalRun) << r.describe();
+
+    const std::vector<std::string> created = traceLines(r.err, "al_create_timer");
+    ASSERT_EQ(created.size(), 1U) << r.err;
+    // "%a ok": the period bit for bit, in double precision.
+    const std::string period = created[0].substr(0, created[0].find(' '));
+    EXPECT_EQ(std::strtod(period.c_str(), nullptr), 1.0 / 60) << "period " << period;
+    EXPECT_EQ(created[0].substr(period.size()), " ok");
+    EXPECT_EQ(traceLines(r.err, "al_start_timer"), std::vector<std::string>{"ok"}) << r.err;
 }
 
 // ---------------------------------------------------------------------------
