@@ -2,17 +2,23 @@
 # Installs the Debian/Ubuntu packages that are missing, as root or via sudo.
 #   scripts/install-deps.sh run    what building and running the demo needs
 #   scripts/install-deps.sh test   that plus the test and benchmark tools
+#   scripts/install-deps.sh web    what serving the browser page needs
 set -euo pipefail
 
 run_packages=(build-essential cmake pkg-config liballegro5-dev liballegro-image5-dev
     libgl1-mesa-dri xvfb xauth xdotool x11-apps imagemagick)
 test_packages=("${run_packages[@]}" libgtest-dev libbenchmark-dev libx11-dev glslang-tools
-    clang-tidy clang-format)
+    clang-tidy clang-format chromium)
+# The page's tests run on Node with npm; a machine that has them from
+# elsewhere (nvm, NodeSource) keeps its own.
+command -v npm >/dev/null || test_packages+=(nodejs npm)
+web_packages=(python3)
 
 case "${1:-run}" in
     run) wanted=("${run_packages[@]}") ;;
     test) wanted=("${test_packages[@]}") ;;
-    *) echo "usage: $0 run|test" >&2; exit 2 ;;
+    web) wanted=("${web_packages[@]}") ;;
+    *) echo "usage: $0 run|test|web" >&2; exit 2 ;;
 esac
 
 missing=()

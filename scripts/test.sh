@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the plain build and a
-# short soak, then the same suite built with AddressSanitizer and
-# UndefinedBehaviorSanitizer.
+# short soak, the browser page's tests, then the same native suite built with
+# AddressSanitizer and UndefinedBehaviorSanitizer.
 # Each display test starts its own Xvfb, so no display is needed.
 #   scripts/test.sh            both builds
 #   SANITIZE=0 scripts/test.sh the plain build only
@@ -22,6 +22,11 @@ build build
 # Memory and descriptors over a short soak, and responsiveness after a storm
 # of pointer motion (SOAK_SECONDS=300 for the long run by hand).
 scripts/soak.sh "${SOAK_SECONDS:-30}" build/shaderdemo
+
+# The browser page in Debian's Chromium (headless, WebGL through SwiftShader):
+# test tools from the lockfile, no browser download.
+PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error
+npm test
 
 if [ "${SANITIZE:-1}" != 0 ]; then
     build build-sanitize -DSHADERDEMO_SANITIZE=ON

@@ -1,0 +1,129 @@
+// Test helpers for the page in web/: a static server on 127.0.0.1 for the
+// repository, Debian's Chromium (headless, WebGL through ANGLE on
+// SwiftShader) driven by puppeteer-core, and frames read back as RGBA.
+import { createServer } from 'node:http';
+import { readFile, mkdtemp, rm } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import puppeteer from 'puppeteer-core';
+import { PNG } from 'pngjs';
+
+export const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+
+const types = {
+    '.html': 'text/html; charset=utf-8',
+    '.js': 'text/javascript; charset=utf-8',
+    '.css': 'text/css; charset=utf-8',
+    '.glsl': 'text/plain; charset=utf-8',
+    '.png': 'image/png',
+};
+
+// Serves files below the repository, nothing outside it. Resolves to the base URL.
+export function serve() {
+    const server = createServer(async (request, response) => {
+        const url = new URL(request.url, 'http://127.0.0.1');
+        const file = path.resolve(repo, '.' + decodeURIComponent(url.pathname));
+        if (file !== repo && !file.startsWith(repo + path.sep)) {
+            response.writeHead(403).end();
+            return;
+        }
+        try {
+            const body = await readFile(file);
+            response.writeHead(200, { 'content-type': types[path.extname(file)] || 'application/octet-stream' });
+            response.end(body);
+        } catch {
+            response.writeHead(404).end();
+        }
+    });
+    return new Promise((resolve) => {
+        server.listen(0, '127.0.0.1', () => {
+            resolve({ base: `http://127.0.0.1:${server.address().port}`, close: () => server.close() });
+        });
+    });
+}
+
+export async function launch() {
+    const profile = await mkdtemp(path.join(tmpdir(), 'shaderdemo-chromium-'));
+    const browser = await puppeteer.launch({
+        executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
+        headless: true,
+        userDataDir: profile,
+        args: [
+            '--no-sandbox',
+            '--use-angle=swiftshader',
+            '--enable-unsafe-swiftshader',
+            '--ignore-gpu-blocklist',
+            '--no-first-run',
+            '--disable-background-networking',
+            '--disable-component-update',
+            '--disable-sync',
+            '--disable-quic',
+            '--window-size=1400,1000',
+        ],
+    });
+    return {
+        browser,
+        async close() {
+            await browser.close();
+            await rm(profile, { recursive: true, force: true });
+        },
+    };
+}
+
+// Opens the page and waits until it says "ready" or "error". Collects the
+// console's errors and the page's uncaught exceptions.
+export async function open(browser, url) {
+    const page = await browser.newPage();
+    await page.setViewport({ width: 1400, height: 1000 });
+    const errors = [];
+    page.on('console', (message) => message.type() === 'error' && errors.push(message.text()));
+    page.on('pageerror', (error) => errors.push(String(error)));
+    await page.goto(url);
+    await page.waitForFunction(() => ['ready', 'error'].includes(document.documentElement.dataset.state), {
+        timeout: 30000,
+    });
+    const state = await page.evaluate(() => document.documentElement.dataset.state);
+    return { page, errors, state };
+}
+
+// The canvas as { width, height, data: RGBA bytes, top row first }.
+export async function grab(page) {
+    const url = await page.evaluate(() => document.getElementById('frame').toDataURL('image/png'));
+    return PNG.sync.read(Buffer.from(url.split(',')[1], 'base64'));
+}
+
+export async function loadPng(file) {
+    return PNG.sync.read(await readFile(file));
+}
+
+// Root-mean-square difference per channel, 0 to 255, as the native tests compute it.
+export function rms(a, b) {
+    if (a.width !== b.width || a.height !== b.height) {
+        return 255;
+    }
+    let sum = 0;
+    for (let i = 0; i < a.data.length; ++i) {
+        const d = a.data[i] - b.data[i];
+        sum += d * d;
+    }
+    return Math.sqrt(sum / a.data.length);
+}
+
+export function pixel(image, x, y) {
+    const i = (y * image.width + x) * 4;
+    return Array.from(image.data.subarray(i, i + 4));
+}
+
+// Replaces an editor's text as typing would, which rebuilds after the pause.
+export async function edit(page, id, text) {
+    await page.evaluate(
+        (id, text) => {
+            const area = document.getElementById(id);
+            area.value = text;
+            area.dispatchEvent(new Event('input'));
+        },
+        id,
+        text,
+    );
+}

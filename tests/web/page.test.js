@@ -1,0 +1,202 @@
+// The page in a real browser: the repository's pair builds in WebGL, frozen
+// frames match the native reference pictures, the probe pair reads the
+// program's uniforms and conventions, clicks start ripples as the program's
+// buttons do, and a broken edit keeps the last frame until Revert.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { readFile } from 'node:fs/promises';
+import path from 'node:path';
+import { serve, launch, open, grab, loadPng, rms, pixel, edit, repo } from './browser.js';
+
+let server;
+let chromium;
+before(async () => {
+    server = await serve();
+    chromium = await launch();
+});
+after(async () => {
+    await chromium?.close();
+    server?.close();
+});
+
+const page = (query = '') => `${server.base}/web/index.html${query}`;
+
+test('the repository pair builds in WebGL with no console errors', async () => {
+    const { page: p, errors, state } = await open(chromium.browser, page());
+    const renderer = await p.evaluate(() => {
+        const gl = document.createElement('canvas').getContext('webgl');
+        const info = gl.getExtension('WEBGL_debug_renderer_info');
+        return info ? gl.getParameter(info.UNMASKED_RENDERER_WEBGL) : gl.getParameter(gl.RENDERER);
+    });
+    console.log(`renderer: ${renderer}`);
+    assert.equal(state, 'ready', await p.$eval('#log', (e) => e.textContent));
+    assert.deepEqual(errors, []);
+    assert.equal(await p.$eval('#log', (e) => e.textContent), '');
+    await p.close();
+});
+
+// The native reference pictures, centred at (430, 280). The browser's
+// rasterizer and maths are not Mesa's; see the README for the measured
+// differences behind this bound.
+const referenceTolerance = 1.5;
+const references = [
+    ['idle', 'idle'],
+    ['small-ring', '25,430,280'],
+    ['mid-ring', '150,430,280'],
+    ['near-peak', '260,430,280'],
+    ['shrinking', '80,430,280'],
+];
+for (const [name, still] of references) {
+    test(`frozen frame ${still} matches tests/reference/${name}.png`, async () => {
+        const { page: p, state, errors } = await open(chromium.browser, page(`?still=${still}`));
+        assert.equal(state, 'ready');
+        assert.deepEqual(errors, []);
+        const got = await grab(p);
+        const want = await loadPng(path.join(repo, 'tests/reference', `${name}.png`));
+        const difference = rms(got, want);
+        console.log(`${name}: rms ${difference.toFixed(3)}`);
+        assert.ok(difference <= referenceTolerance, `${name}: rms ${difference}`);
+        await p.close();
+    });
+}
+
+test('the probe pair receives the program values and conventions', async () => {
+    const { page: p } = await open(chromium.browser, page('?still=150,430,280'));
+    const fixtures = path.join(repo, 'tests/fixtures');
+    await edit(p, 'vertex', await readFile(path.join(fixtures, 'probeVert.glsl'), 'utf8'));
+    await edit(p, 'fragment', await readFile(path.join(fixtures, 'probeFrag.glsl'), 'utf8'));
+    await p.waitForFunction(() => document.getElementById('adapted-fragment').textContent.includes('Probe fragment stage'));
+    assert.equal(await p.$eval('#status', (e) => e.textContent), 'built');
+    await new Promise((resolve) => setTimeout(resolve, 300)); // the next paint
+    const image = await grab(p);
+    // Cells 100 pixels wide at window row 450: value + 4096 = red * 256 + green.
+    const decode = (cell) => {
+        const [r, g] = pixel(image, cell * 100 + 50, 450);
+        return r * 256 + g - 4096;
+    };
+    assert.equal(decode(0), 430, 'mouse.x');
+    assert.equal(decode(1), 320, 'mouse.y = 600 - y');
+    assert.deepEqual([decode(2), decode(3)], [800, 600], 'dim');
+    assert.equal(decode(4), 600, 'radius * 4');
+    assert.equal(decode(5), Math.round(Math.fround((150 / 300) * 6.283185307179586) * 1000), 'dt');
+    assert.equal(pixel(image, 50, 450)[2], 255, 'warp on');
+    // Alpha 0.5 over the blue clear, and a fully clear cell.
+    const half = pixel(image, 650, 450);
+    assert.ok(Math.abs(half[0] - 51) <= 1 && Math.abs(half[1] - 102) <= 1 && Math.abs(half[2] - 128) <= 1, `${half}`);
+    assert.deepEqual(pixel(image, 750, 450), [0, 0, 255, 255]);
+    // The picture at its own texture coordinates, upright: the top-left texel.
+    const idle = await loadPng(path.join(repo, 'tests/reference/idle.png'));
+    assert.deepEqual(pixel(image, 5, 5), pixel(idle, 5, 5));
+    assert.deepEqual(pixel(image, 790, 290), pixel(idle, 790, 290));
+    await p.close();
+});
+
+// Differs from the idle frame, and around the pointer.
+function ringAround(frame, idle, x, y) {
+    let count = 0;
+    let sumX = 0;
+    let sumY = 0;
+    for (let j = 0; j < 600; ++j) {
+        for (let i = 0; i < 800; ++i) {
+            const k = (j * 800 + i) * 4;
+            if (frame.data[k] !== idle.data[k] || frame.data[k + 1] !== idle.data[k + 1] || frame.data[k + 2] !== idle.data[k + 2]) {
+                ++count;
+                sumX += i;
+                sumY += j;
+            }
+        }
+    }
+    return { count, x: count ? sumX / count : NaN, y: count ? sumY / count : NaN };
+}
+
+async function canvasPoint(p, x, y) {
+    const box = await p.$eval('#frame', (c) => {
+        const r = c.getBoundingClientRect();
+        return { left: r.left, top: r.top, width: r.width, height: r.height };
+    });
+    return { x: box.left + ((x + 0.5) * box.width) / 800, y: box.top + ((y + 0.5) * box.height) / 600 };
+}
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+for (const [button, starts] of [
+    ['left', true],
+    ['middle', true],
+    ['forward', true],
+    ['right', false],
+    ['back', false],
+]) {
+    test(`the ${button} button ${starts ? 'starts' : 'does not start'} a ripple`, async () => {
+        const { page: p } = await open(chromium.browser, page());
+        const idle = await grab(p);
+        const at = await canvasPoint(p, 300, 250);
+        await p.mouse.move(at.x, at.y);
+        await p.mouse.click(at.x, at.y, { button });
+        await sleep(500);
+        const ring = ringAround(await grab(p), idle, 300, 250);
+        if (starts) {
+            assert.ok(ring.count > 1000, `changed pixels: ${ring.count}`);
+            assert.ok(Math.hypot(ring.x - 300, ring.y - 250) < 12, `centre (${ring.x}, ${ring.y})`);
+        } else {
+            assert.equal(ring.count, 0);
+        }
+        assert.equal(new URL(p.url()).pathname, '/web/index.html', 'no history navigation');
+        await p.close();
+    });
+}
+
+test('a ripple is over about 2.1 s after the click', async () => {
+    const { page: p } = await open(chromium.browser, page());
+    const idle = await grab(p);
+    const at = await canvasPoint(p, 430, 280);
+    await p.mouse.move(at.x, at.y);
+    await p.mouse.click(at.x, at.y);
+    const clicked = Date.now();
+    // 123 ticks at 60 Hz is 2.05 s: well under way at 1.5 s, over by 2.6 s.
+    await sleep(1500 - (Date.now() - clicked));
+    assert.ok(ringAround(await grab(p), idle).count > 0, 'still rippling at 1.5 s');
+    await sleep(2600 - (Date.now() - clicked));
+    assert.equal(ringAround(await grab(p), idle).count, 0, 'idle again at 2.6 s');
+    await p.close();
+});
+
+test('a broken edit shows the log in the user lines and keeps the last frame; Revert restores', async () => {
+    const { page: p } = await open(chromium.browser, page('?still=150,430,280'));
+    const before = await grab(p);
+    const source = await p.$eval('#fragment', (e) => e.value);
+    const lines = source.split('\n');
+    lines[4] = 'this is not GLSL;';
+    await edit(p, 'fragment', lines.join('\n'));
+    await p.waitForFunction(() => document.getElementById('log').textContent !== '');
+    const log = await p.$eval('#log', (e) => e.textContent);
+    assert.match(log, /\b0:5\b/, log);
+    await sleep(300);
+    assert.equal(rms(await grab(p), before), 0, 'the last pair that built stays');
+    assert.equal(await p.evaluate(() => document.documentElement.dataset.state), 'ready');
+
+    await p.click('#revert');
+    await p.waitForFunction(() => document.getElementById('log').textContent === '');
+    assert.equal(await p.$eval('#fragment', (e) => e.value), source);
+    await sleep(300);
+    assert.equal(rms(await grab(p), before), 0);
+    await p.close();
+});
+
+test('a pair that does not build from the start says "error"', async () => {
+    const { page: p } = await open(chromium.browser, page('?still=idle'));
+    await p.close();
+    // The page fetches the repository's files, so a failing pair is made by
+    // intercepting the request for the fragment source.
+    const q = await chromium.browser.newPage();
+    await q.setRequestInterception(true);
+    q.on('request', (request) =>
+        request.url().endsWith('myShaderFrag2.glsl')
+            ? request.respond({ status: 200, contentType: 'text/plain', body: 'void main() { oops }' })
+            : request.continue(),
+    );
+    await q.goto(page('?still=idle'));
+    await q.waitForFunction(() => document.documentElement.dataset.state !== undefined, { timeout: 30000 });
+    assert.equal(await q.evaluate(() => document.documentElement.dataset.state), 'error');
+    assert.match(await q.$eval('#log', (e) => e.textContent), /fragment shader/);
+    await q.close();
+});

@@ -1,0 +1,282 @@
+// Drawing: the desktop program's frame, composed in WebGL 1.
+//
+// The same steps as the program: the picture is scaled once into the
+// 800x600 texture myImage (replacing alpha, nearest sampling); every frame is
+// composed offscreen in windowBuffer (blue clear, myImage through the user's
+// pair with "tex" and the five uniforms, 25 + 19 grid hairlines, the pink
+// hairline border), then copied to the canvas over black. Every draw blends
+// premultiplied-over, source + destination * (1 - source alpha), like the
+// program's default blender.
+//
+// Coordinates follow the program's compatibility context: vertices in window
+// pixels from the top left, turned into clip space by
+// sd_ModelViewProjectionMatrix; offscreen targets are stored bottom row
+// first, so gl_FragCoord and texture coordinates grow upwards and the top
+// row of the picture has t = 1.
+
+import { adapt, mapLog } from './adapt.js';
+
+export const screenW = 800;
+export const screenH = 600;
+
+// Window pixels (origin top left) to clip space, column-major.
+const mvp = new Float32Array([
+    2 / screenW, 0, 0, 0,
+    0, -2 / screenH, 0, 0,
+    0, 0, 1, 0,
+    -1, 1, 0, 1,
+]);
+
+const plainVertex = `
+attribute vec4 sd_Vertex;
+attribute vec4 sd_MultiTexCoord0;
+uniform mat4 sd_ModelViewProjectionMatrix;
+varying vec2 uv;
+void main() {
+    uv = sd_MultiTexCoord0.st;
+    gl_Position = sd_ModelViewProjectionMatrix * sd_Vertex;
+}`;
+const plainFragment = `
+precision mediump float;
+uniform sampler2D tex;
+varying vec2 uv;
+void main() { gl_FragColor = texture2D(tex, uv); }`;
+const lineVertex = `
+attribute vec4 sd_Vertex;
+uniform mat4 sd_ModelViewProjectionMatrix;
+void main() { gl_Position = sd_ModelViewProjectionMatrix * sd_Vertex; }`;
+const lineFragment = `
+precision mediump float;
+uniform vec4 colour;
+void main() { gl_FragColor = colour; }`;
+
+function compile(gl, type, source) {
+    const shader = gl.createShader(type);
+    gl.shaderSource(shader, source);
+    gl.compileShader(shader);
+    const ok = gl.getShaderParameter(shader, gl.COMPILE_STATUS);
+    return { shader, ok, log: gl.getShaderInfoLog(shader) || '' };
+}
+
+// Returns { program } or { log }, the log in the user's line numbers.
+function link(gl, vertex, fragment, headers = { vertex: 0, fragment: 0 }) {
+    const v = compile(gl, gl.VERTEX_SHADER, vertex);
+    if (!v.ok) {
+        gl.deleteShader(v.shader);
+        return { log: `vertex shader:\n${mapLog(v.log, headers.vertex)}` };
+    }
+    const f = compile(gl, gl.FRAGMENT_SHADER, fragment);
+    if (!f.ok) {
+        gl.deleteShader(v.shader);
+        gl.deleteShader(f.shader);
+        return { log: `fragment shader:\n${mapLog(f.log, headers.fragment)}` };
+    }
+    const program = gl.createProgram();
+    gl.attachShader(program, v.shader);
+    gl.attachShader(program, f.shader);
+    gl.linkProgram(program);
+    gl.deleteShader(v.shader);
+    gl.deleteShader(f.shader);
+    if (!gl.getProgramParameter(program, gl.LINK_STATUS)) {
+        const log = gl.getProgramInfoLog(program) || 'link failed';
+        gl.deleteProgram(program);
+        return { log: `link:\n${log}` };
+    }
+    return { program };
+}
+
+function target(gl, width, height) {
+    const texture = gl.createTexture();
+    gl.bindTexture(gl.TEXTURE_2D, texture);
+    gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, width, height, 0, gl.RGBA, gl.UNSIGNED_BYTE, null);
+    nearestClamped(gl);
+    const framebuffer = gl.createFramebuffer();
+    gl.bindFramebuffer(gl.FRAMEBUFFER, framebuffer);
+    gl.framebufferTexture2D(gl.FRAMEBUFFER, gl.COLOR_ATTACHMENT0, gl.TEXTURE_2D, texture, 0);
+    return { texture, framebuffer };
+}
+
+// No filtering flags in the program: nearest, clamped to the edge.
+function nearestClamped(gl) {
+    gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MIN_FILTER, gl.NEAREST);
+    gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MAG_FILTER, gl.NEAREST);
+    gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_WRAP_S, gl.CLAMP_TO_EDGE);
+    gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_WRAP_T, gl.CLAMP_TO_EDGE);
+}
+
+// The grid of the program's drawGrid(width, height, xStep, yStep): vertical
+// lines for i < width / xStep, horizontal ones for j <= height / yStep, on
+// pixel centres.
+export function gridLines(width, height, xStep, yStep) {
+    const v = [];
+    const n = Math.trunc(width / xStep);
+    for (let i = 0; i < n; ++i) {
+        const x = i * xStep + 0.5;
+        v.push(x, 0.5, x, height + 0.5);
+    }
+    const m = Math.trunc(height / yStep);
+    for (let j = 0; j <= m; ++j) {
+        const y = j * yStep + 0.5;
+        v.push(0.5, y, width + 0.5, y);
+    }
+    return v;
+}
+
+export function createRenderer(canvas) {
+    const gl = canvas.getContext('webgl', {
+        alpha: false,
+        antialias: false,
+        depth: false,
+        premultipliedAlpha: true,
+        preserveDrawingBuffer: true,
+    });
+    if (!gl) {
+        throw new Error('WebGL is not available in this browser');
+    }
+    const derivatives = gl.getExtension('OES_standard_derivatives');
+
+    const plain = link(gl, plainVertex, plainFragment).program;
+    const line = link(gl, lineVertex, lineFragment).program;
+    const windowBuffer = target(gl, screenW, screenH);
+    const myImage = target(gl, screenW, screenH);
+
+    // One buffer: the screen quad (position, texture coordinate; top row
+    // t = 1), then the grid's 44 lines and the border's four corners.
+    const quad = [0, 0, 0, 1, screenW, 0, 1, 1, 0, screenH, 0, 0, screenW, screenH, 1, 0];
+    const grid = gridLines(screenW, screenH, 32, 32);
+    const border = [0.5, 0.5, screenW - 0.5, 0.5, screenW - 0.5, screenH - 0.5, 0.5, screenH - 0.5];
+    const buffer = gl.createBuffer();
+    gl.bindBuffer(gl.ARRAY_BUFFER, buffer);
+    gl.bufferData(gl.ARRAY_BUFFER, new Float32Array([...quad, ...grid, ...border]), gl.STATIC_DRAW);
+    const gridFirst = 4 * 4 / 2; // in vertices of two floats
+    const gridCount = grid.length / 2;
+    const borderFirst = gridFirst + gridCount;
+
+    let pair = null; // { program, vertex, fragment } of the last pair that built
+
+    function bindQuad(program) {
+        const position = gl.getAttribLocation(program, 'sd_Vertex');
+        const texCoord = gl.getAttribLocation(program, 'sd_MultiTexCoord0');
+        const colour = gl.getAttribLocation(program, 'sd_Color');
+        for (let i = 0; i < gl.getParameter(gl.MAX_VERTEX_ATTRIBS); ++i) {
+            gl.disableVertexAttribArray(i);
+        }
+        if (position >= 0) {
+            gl.enableVertexAttribArray(position);
+            gl.vertexAttribPointer(position, 2, gl.FLOAT, false, 16, 0);
+            gl.vertexAttrib4f(position, 0, 0, 0, 1);
+        }
+        if (texCoord >= 0) {
+            gl.enableVertexAttribArray(texCoord);
+            gl.vertexAttribPointer(texCoord, 2, gl.FLOAT, false, 16, 8);
+        }
+        if (colour >= 0) {
+            gl.vertexAttrib4f(colour, 1, 1, 1, 1); // al_draw_bitmap's white tint
+        }
+        const matrix = gl.getUniformLocation(program, 'sd_ModelViewProjectionMatrix');
+        gl.uniformMatrix4fv(matrix, false, mvp);
+    }
+
+    function drawQuad(program, texture) {
+        gl.useProgram(program);
+        bindQuad(program);
+        gl.activeTexture(gl.TEXTURE0);
+        gl.bindTexture(gl.TEXTURE_2D, texture);
+        gl.drawArrays(gl.TRIANGLE_STRIP, 0, 4);
+    }
+
+    function drawLines(mode, first, count, rgba) {
+        gl.useProgram(line);
+        for (let i = 0; i < gl.getParameter(gl.MAX_VERTEX_ATTRIBS); ++i) {
+            gl.disableVertexAttribArray(i);
+        }
+        const position = gl.getAttribLocation(line, 'sd_Vertex');
+        gl.enableVertexAttribArray(position);
+        gl.vertexAttribPointer(position, 2, gl.FLOAT, false, 8, 0);
+        gl.uniformMatrix4fv(gl.getUniformLocation(line, 'sd_ModelViewProjectionMatrix'), false, mvp);
+        // al_map_rgba: each component c / 255, not premultiplied.
+        gl.uniform4f(gl.getUniformLocation(line, 'colour'), ...rgba.map((c) => c / 255));
+        gl.drawArrays(mode, first, count);
+    }
+
+    function setUniforms(program, warp, radius, dt, mouseX, mouseY) {
+        const at = (name) => gl.getUniformLocation(program, name);
+        // A name the pair lacks, or that its compiler removed, is not set.
+        if (at('tex')) gl.uniform1i(at('tex'), 0);
+        if (at('warp')) gl.uniform1i(at('warp'), warp ? 1 : 0);
+        if (at('radius')) gl.uniform1f(at('radius'), radius);
+        if (at('dt')) gl.uniform1f(at('dt'), dt);
+        if (at('mouse')) gl.uniform2f(at('mouse'), mouseX, screenH - mouseY);
+        if (at('dim')) gl.uniform2f(at('dim'), screenW, screenH);
+    }
+
+    return {
+        derivatives: Boolean(derivatives),
+
+        // Builds the user's pair; keeps the last pair that built on failure.
+        // Returns { ok, log, adapted: { vertex, fragment } }.
+        buildPair(vertexText, fragmentText) {
+            const vertex = adapt(vertexText, 'vertex');
+            const fragment = adapt(fragmentText, 'fragment');
+            const adapted = { vertex: vertex.source, fragment: fragment.source };
+            const built = link(gl, vertex.source, fragment.source, {
+                vertex: vertex.headerLines,
+                fragment: fragment.headerLines,
+            });
+            if (!built.program) {
+                return { ok: false, log: built.log, adapted };
+            }
+            if (pair) {
+                gl.deleteProgram(pair.program);
+            }
+            pair = { program: built.program };
+            return { ok: true, log: '', adapted };
+        },
+
+        hasPair() {
+            return pair !== null;
+        },
+
+        // The program's background preparation: the picture stretched over
+        // all of myImage, each axis by its own factor, replacing its pixels.
+        setPicture(image) {
+            const texture = gl.createTexture();
+            gl.bindTexture(gl.TEXTURE_2D, texture);
+            // The program loads pictures premultiplied, as Allegro does by default.
+            gl.pixelStorei(gl.UNPACK_PREMULTIPLY_ALPHA_WEBGL, true);
+            // Bottom row first, like every texture here (see the top of this file).
+            gl.pixelStorei(gl.UNPACK_FLIP_Y_WEBGL, true);
+            gl.pixelStorei(gl.UNPACK_COLORSPACE_CONVERSION_WEBGL, gl.NONE);
+            gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, gl.RGBA, gl.UNSIGNED_BYTE, image);
+            nearestClamped(gl);
+            gl.bindFramebuffer(gl.FRAMEBUFFER, myImage.framebuffer);
+            gl.viewport(0, 0, screenW, screenH);
+            gl.disable(gl.BLEND);
+            drawQuad(plain, texture);
+            gl.deleteTexture(texture);
+        },
+
+        drawFrame(warp, radius, dt, mouseX, mouseY) {
+            gl.bindFramebuffer(gl.FRAMEBUFFER, windowBuffer.framebuffer);
+            gl.viewport(0, 0, screenW, screenH);
+            gl.clearColor(0, 0, 1, 1);
+            gl.clear(gl.COLOR_BUFFER_BIT);
+            gl.enable(gl.BLEND);
+            gl.blendFunc(gl.ONE, gl.ONE_MINUS_SRC_ALPHA);
+
+            if (pair) {
+                gl.useProgram(pair.program);
+                setUniforms(pair.program, warp, radius, dt, mouseX, mouseY);
+                drawQuad(pair.program, myImage.texture);
+            }
+            drawLines(gl.LINES, gridFirst, gridCount, [0, 45, 80, 50]);
+            drawLines(gl.LINE_LOOP, borderFirst, 4, [250, 120, 180, 255]);
+
+            gl.bindFramebuffer(gl.FRAMEBUFFER, null);
+            gl.viewport(0, 0, screenW, screenH);
+            gl.clearColor(0, 0, 0, 1);
+            gl.clear(gl.COLOR_BUFFER_BIT);
+            drawQuad(plain, windowBuffer.texture);
+        },
+    };
+}

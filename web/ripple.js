@@ -1,0 +1,75 @@
+// The ripple clock: the desktop program's 60 Hz ripple step, driven from
+// requestAnimationFrame.
+//
+// The program advances the ripple once per timer tick, 60 a second. A
+// browser paints at the display's own rate (30, 60, 144 Hz ...), so the page
+// keeps a time accumulator and runs as many fixed steps as whole ticks have
+// passed: a ripple lasts 123 ticks, about 2.05 s, at any refresh rate. The
+// accumulator is capped, so a tab that was hidden for minutes resumes where
+// it was instead of replaying every tick it missed.
+
+export const tickSeconds = 1 / 60;
+export const clickSpeed = 5;
+export const turnRadius = 300;
+const twoPi = 6.283185307179586;
+const maxBacklogSeconds = 0.25; // 15 ticks
+
+// radius / 300 * 2 pi, divided first, in double, rounded to float once.
+export function phaseOf(radius) {
+    return Math.fround((radius / turnRadius) * twoPi);
+}
+
+export function idleState() {
+    return { radius: 0, speed: 0, dt: 0, warp: false };
+}
+
+// One tick: grow or shrink by speed, turn past 300, fall back to idle below 0.
+export function rippleStep(s) {
+    s.radius = Math.fround(s.radius + s.speed);
+    if (s.radius > turnRadius) {
+        s.speed = -s.speed;
+    }
+    if (s.radius < 0) {
+        Object.assign(s, idleState());
+    } else {
+        s.dt = phaseOf(s.radius);
+    }
+}
+
+// A click restarts the ripple from radius 0; the phase keeps its old value
+// until the next tick, as in the program.
+export function startRipple(s) {
+    s.speed = clickSpeed;
+    s.radius = 0;
+    s.warp = true;
+}
+
+// The program starts a ripple on its buttons 1, 3 and 5 (left, middle, the
+// second extra one). MouseEvent.button numbers them 0 left, 1 middle,
+// 2 right, 3 back, 4 forward.
+const programButton = [1, 3, 2, 4, 5];
+export function startsRipple(browserButton) {
+    const b = programButton[browserButton];
+    return b !== undefined && (b & 1) === 1;
+}
+
+// Returns how many whole ticks to run for a frame painted at `nowSeconds`.
+export function createClock() {
+    let last = null;
+    let backlog = 0;
+    return {
+        ticksUntil(nowSeconds) {
+            if (last !== null) {
+                backlog = Math.min(backlog + (nowSeconds - last), maxBacklogSeconds);
+            }
+            last = nowSeconds;
+            const ticks = Math.floor(backlog / tickSeconds + 1e-9);
+            backlog -= ticks * tickSeconds;
+            return ticks;
+        },
+        reset() {
+            last = null;
+            backlog = 0;
+        },
+    };
+}
