@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -55,13 +56,18 @@ double median(std::vector<double> v) {
     return v.empty() ? 0.0 : v[v.size() / 2];
 }
 std::map<std::string, double> interleaved;  // median seconds per frame kind
+// With SHADERDEMO_BENCH_BASELINE=DIR, a second pair from DIR (for example
+// the previous version of the files) rippling in the same iterations, so a
+// change to the look is compared within one run.
+ALLEGRO_SHADER *baselineShader = nullptr;
 void BM_InterleavedFrames(benchmark::State &state) {
-    std::vector<double> times[3];
-    ALLEGRO_SHADER *shaders[3] = {floorShader, rippleShader, rippleShader};
-    const bool warps[3] = {false, false, true};
-    const float radii[3] = {0.0f, 0.0f, 150.0f};
+    const int kinds = baselineShader != nullptr ? 4 : 3;
+    std::vector<double> times[4];
+    ALLEGRO_SHADER *shaders[4] = {floorShader, rippleShader, rippleShader, baselineShader};
+    const bool warps[4] = {false, false, true, true};
+    const float radii[4] = {0.0f, 0.0f, 150.0f, 150.0f};
     for (auto _ : state) {
-        for (int k = 0; k < 3; ++k) {
+        for (int k = 0; k < kinds; ++k) {
             myShader = shaders[k];
             const auto t0 = std::chrono::steady_clock::now();
             drawFrame(warps[k], radii[k], radii[k] / 300.0f * 2.0f * pi, 400, 300);
@@ -76,6 +82,10 @@ void BM_InterleavedFrames(benchmark::State &state) {
     state.counters["floor_ms"] = interleaved["floor"] * 1e3;
     state.counters["idle_ms"] = interleaved["idle"] * 1e3;
     state.counters["rippling_ms"] = interleaved["rippling"] * 1e3;
+    if (baselineShader != nullptr) {
+        interleaved["baseline"] = median(times[3]);
+        state.counters["baseline_ms"] = interleaved["baseline"] * 1e3;
+    }
 }
 
 void BM_BuildShader(benchmark::State &state) {
@@ -137,6 +147,14 @@ int main(int argc, char **argv) {
     if (floorShader == nullptr) {
         return 1;
     }
+    if (const char *dir = std::getenv("SHADERDEMO_BENCH_BASELINE")) {
+        baselineShader =
+            inprocess::buildShader(harness::readFile(std::string(dir) + "/myShaderVert.glsl"),
+                                   harness::readFile(std::string(dir) + "/myShaderFrag2.glsl"));
+        if (baselineShader == nullptr) {
+            return 1;
+        }
+    }
 
     Reporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -155,6 +173,10 @@ int main(int argc, char **argv) {
                 rippling * 1e3);
     if (floorFrame > 0.0) {
         std::printf("rippling / floor  %.2f   (target <= 1.5)\n", rippling / floorFrame);
+        if (interleaved.count("baseline") != 0) {
+            std::printf("baseline / floor  %.2f   (the pair from SHADERDEMO_BENCH_BASELINE)\n",
+                        interleaved["baseline"] / floorFrame);
+        }
         std::printf("idle / floor      %.2f   (target <= 1.1)\n", idle / floorFrame);
     }
     if (rippling > 0.0) {

@@ -1,20 +1,29 @@
 #version 120
-// Ripple, fragment stage: water over the picture.
+// Ripple, fragment stage: a sheet of water over the picture, lit from above.
 //
-// A ring travels out from the pointer at "radius": a sharp leading crest
-// with a short train of fading crests behind it, which slide through the
-// ring with the phase "dt". The surface refracts the picture (a crest
-// magnifies, a trough shrinks), splits the colours a little, and catches
-// light on its slopes. Where the ring does not reach, and in every frame
-// with "warp" off, the output is the plain picture, pixel for pixel.
+// A ring travels out from the pointer at "radius": a leading crest with a
+// short train of fading crests behind it, which slide through the ring with
+// the phase "dt". One height profile drives everything: the surface refracts
+// the picture (a crest magnifies, a trough shrinks) and splits its colours a
+// little; the light that the same surface focuses onto the picture makes
+// bright caustic bands where the refraction gathers it and dims where it
+// spreads it; the slopes that face the light catch a soft sheen and, the
+// steepest, a small highlight. Where the ring does not reach, and in every
+// frame with "warp" off, every one of these terms is exactly zero and the
+// output is the plain picture, pixel for pixel.
 //
 // Window and texture coordinates both have their origin at the bottom left.
 // The texture is nearest-sampled and may be padded beyond the picture, so
 // lookups are filtered here (four taps) and clamped to the picture's texels.
 //
-// Cost: a GPU skips the ring's work wherever a whole group of pixels is flat
-// water; a software renderer such as llvmpipe runs both sides of every
-// branch, so the arithmetic outside and inside the branch is kept short.
+// Cost: there is no branch. A software renderer such as llvmpipe runs both
+// sides of every branch for every pixel, so a plain lookup for flat water
+// beside the four taps for the ring would cost a fifth texture fetch
+// everywhere; with the displacement exactly zero, the four taps return the
+// pixel's own texel unchanged.
+//
+// The constants below are read by scripts/plot-wave.py, which plots the
+// profile: keep them plain "const float name = number;" lines.
 
 uniform sampler2D tex;
 uniform bool warp;     // read in the vertex stage as "strength"
@@ -26,71 +35,106 @@ uniform vec2 dim;      // picture size in pixels
 varying float strength;
 varying vec2 centre;
 
-const float k = 6.2831853 / 40.0;  // wave number: crests 40 pixels apart
-const float ahead = 26.0;          // flat water this far ahead of the front
-const float behind = 130.0;        // and this far behind it
+const float wavelength = 40.0;  // pixels between crests
+const float ahead = 26.0;       // flat water this far ahead of the front
+const float behind = 130.0;     // and this far behind it
 // Peak displacement in pixels. With these shapes the radial map s -> s + shift
-// keeps a slope above 0.25 (red's larger shift included): the picture bends
+// keeps a slope above 0.35 (red's larger shift included): the picture bends
 // but never folds over itself.
 const float maxShift = 2.8;
-const float slide = 3.0;  // crests slide three wavelengths per turn of "dt"
+const float slide = 3.0;        // crests slide three wavelengths per turn of "dt"
+const float fringe = 0.06;      // red bends this much more than green, blue less
+const float focus = 0.28;       // caustics: brightness = 1 + focus * (1 / J - 1)
+const float sheen = 0.10;       // slopes facing the light, brighter by up to this
+const float highlight = 0.5;    // the steepest of them: a small specular glint
+const float centreCalm = 24.0;  // the centre stays calm, the ring is whole from here
 
 void main() {
+    // One texel per window pixel: the picture is drawn 1:1 from the origin,
+    // so this pixel's own texel centre is gl_FragCoord.
     vec2 uv = gl_TexCoord[0].st;
-    // Derivatives are only defined outside branches. One texel
-    // per window pixel: the picture is drawn 1:1.
     vec2 texel = abs(vec2(dFdx(uv.x), dFdy(uv.y)));
 
     vec2 toPixel = gl_FragCoord.xy - centre;
-    float dist = length(toPixel);
+    float invDist = inversesqrt(max(dot(toPixel, toPixel), 1e-6));
+    float dist = dot(toPixel, toPixel) * invDist;
+    vec2 dir = toPixel * invDist;
     float s = dist - radius;  // > 0 ahead of the front, < 0 behind it
 
-    // Envelope with compact support: a steep rise at the front, a long fall
-    // behind; (1 - x^2)^3 is exactly 0 from |x| = 1 on.
-    float x = s > 0.0 ? s / ahead : s / behind;
+    // Envelope with compact support, E = (1 - x^2)^3 (1 + 3 x^2): it and its
+    // first two derivatives are continuous at the front (where the two widths
+    // meet) and vanish where it ends, so the focused light, which depends on
+    // the second derivative, has no seam anywhere.
+    float invWidth = s > 0.0 ? 1.0 / ahead : 1.0 / behind;
+    float x = s * invWidth;
     float q = max(1.0 - x * x, 0.0);
-    float envelope = q * q * q;
-    float dEnvelope = -6.0 * x * q * q / (s > 0.0 ? ahead : behind);
+    float envelope = q * q * q * (1.0 + 3.0 * x * x);
+    float dEnvelope = -24.0 * x * x * x * q * q * invWidth;
+    float ddEnvelope = -24.0 * x * x * q * (3.0 - 7.0 * x * x) * invWidth * invWidth;
 
-    vec4 colour = texture2D(tex, uv) * gl_Color;
-    if (strength * envelope > 0.0) {
-        // Height h = envelope * cos(k s - slide dt); its radial slope, in units
-        // of the carrier's, bends the lookup and tilts the light.
-        float phase = k * s - slide * dt;
-        float c = cos(phase);
-        float slope = strength * (dEnvelope * c / k - envelope * sin(phase));
-        // Nothing moves at the very centre, where the direction is undefined.
-        vec2 dir = toPixel / max(dist, 0.001);
-        float push = slope * maxShift * smoothstep(0.0, 16.0, dist);
+    // Height h = E cos(k s - slide dt). Its radial slope, in units of the
+    // carrier's, bends the lookup and tilts the light; the slope's own rate
+    // of change says how the bending stretches the picture.
+    const float k = 6.2831853 / wavelength;
+    const float invK = wavelength / 6.2831853;
+    float phase = k * s - slide * dt;
+    // cos and sin from one half angle folded into [-pi/2, pi/2]: short
+    // polynomials (error below 3e-4) instead of two full evaluations.
+    float h = (phase * (0.5 / 3.14159265) - floor(phase * (0.5 / 3.14159265) + 0.5)) * 3.14159265;
+    float h2 = h * h;
+    float sh = h * (1.0 + h2 * (-1.0 / 6.0 + h2 * (1.0 / 120.0 - h2 * (1.0 / 5040.0))));
+    float ch = 1.0 + h2 * (-0.5 + h2 * (1.0 / 24.0 + h2 * (-1.0 / 720.0 + h2 * (1.0 / 40320.0))));
+    float c = 1.0 - 2.0 * sh * sh;
+    float sn = 2.0 * sh * ch;
+    float slope = strength * (dEnvelope * c * invK - envelope * sn);
+    float dSlope = strength * (ddEnvelope * c * invK - 2.0 * dEnvelope * sn - envelope * k * c);
 
-        // Bilinear footprint of the moved lookup, clamped to the picture. Red
-        // bends 8 % more and blue 8 % less than green, within the same four taps.
-        vec2 p = clamp(uv / texel + dir * push, vec2(0.5), dim - 0.5) - 0.5;
-        vec2 base = floor(p);
-        vec2 fg = p - base;
-        vec2 fr = clamp(fg + dir * (0.08 * push), 0.0, 1.0);
-        vec2 fb = clamp(fg - dir * (0.08 * push), 0.0, 1.0);
-        vec2 last = dim - 1.0;
+    // Nothing moves or shines at the very centre, where the direction is
+    // undefined: the surface calms down over the last few pixels.
+    float t = clamp(dist * (1.0 / centreCalm), 0.0, 1.0);
+    float calm = t * t * (3.0 - 2.0 * t);
+    float push = maxShift * slope * calm;
+    float dPush = maxShift * (dSlope * calm + slope * (6.0 / centreCalm) * t * (1.0 - t));
 
-        colour = vec4(0.0);
-        for (int i = 0; i < 4; ++i) {
-            float ox = mod(float(i), 2.0);
-            float oy = float(i / 2);
-            vec2 corner = min(base + vec2(ox, oy), last);
-            vec4 t = texture2D(tex, (corner + 0.5) * texel);
-            vec2 wg = abs(vec2(1.0 - ox, 1.0 - oy) - fg);
-            vec2 wr = abs(vec2(1.0 - ox, 1.0 - oy) - fr);
-            vec2 wb = abs(vec2(1.0 - ox, 1.0 - oy) - fb);
-            colour += t * vec4(wr.x * wr.y, wg.x * wg.y, wb.x * wb.y, wg.x * wg.y);
-        }
+    // The lookup moves from r to r + push along the radius. The map's
+    // Jacobian J is the radial stretch times the stretch around the ring;
+    // below 1 the surface gathers light onto this spot, above 1 it spreads
+    // it. Written as (1 - J) / J so that flat water gives exactly 0.
+    float jacobian = (1.0 + dPush) * (1.0 + push * invDist);
+    float caustic = focus * (1.0 - jacobian) / jacobian;
 
-        // Light from the upper left: slopes facing it brighten, the others
-        // darken, the steepest catch a small highlight. Flat water is untouched.
-        float facing = dot(dir, vec2(-0.6, 0.8)) * slope;
-        float glint = max(facing, 0.0);
-        glint *= glint;
-        colour.rgb = colour.rgb * (1.0 + 0.28 * facing) + vec3(0.55 * glint * glint) * colour.a;
-        colour *= gl_Color;
-    }
-    gl_FragColor = colour;
+    // The moved lookup, filtered between the three texels around it: the
+    // cell's two corners on its diagonal and the one on the lookup's side of
+    // it, weighted linearly (a bilinear filter cut along the diagonal, which
+    // spares a fourth texture fetch). Clamped to the picture. Red bends a
+    // little more and blue a little less than green, on the same three
+    // texels. Unmoved, the lookup is the pixel's own texel with weight 1.
+    vec2 p = clamp(gl_FragCoord.xy + dir * push, vec2(0.5), dim - 0.5) - 0.5;
+    vec2 base = floor(p);
+    vec2 fg = p - base;
+    vec2 fr = fg + dir * (fringe * push);
+    vec2 fb = fg - dir * (fringe * push);
+    vec2 near = (base + 0.5) * texel;
+    vec2 far = (min(base + 1.0, dim - 1.0) + 0.5) * texel;
+    bool below = fg.x >= fg.y;  // under the diagonal: the corner to the right
+    vec4 t00 = texture2D(tex, near);
+    vec4 tm = texture2D(tex, below ? vec2(far.x, near.y) : vec2(near.x, far.y));
+    vec4 t11 = texture2D(tex, far);
+    vec4 d1 = tm - t00;
+    vec4 d2 = t11 - tm;
+    // Weights along the cell's edge and then towards the far corner.
+    vec2 wg = below ? fg : fg.yx;
+    vec2 wr = below ? fr : fr.yx;
+    vec2 wb = below ? fb : fb.yx;
+    vec4 colour = t00 + wg.x * d1 + wg.y * d2;
+    colour.r = t00.r + wr.x * d1.r + wr.y * d2.r;
+    colour.b = t00.b + wb.x * d1.b + wb.y * d2.b;
+
+    // The light stands high above, a little towards the upper left: the
+    // slopes that face it catch a soft sheen, the steepest a highlight.
+    float facing = dot(dir, vec2(-0.6, 0.8)) * slope * calm;
+    float glint = max(facing - 0.3, 0.0);
+    colour.rgb = colour.rgb * (1.0 + caustic + sheen * facing) +
+                 vec3(highlight * glint * glint) * colour.a;
+    gl_FragColor = colour * gl_Color;
 }

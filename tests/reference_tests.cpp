@@ -7,6 +7,7 @@
 // while idle and wherever the ring does not reach, and no spike at the centre.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <ostream>
@@ -182,6 +183,90 @@ TEST_F(Look, RippleAtTheEdgesStaysInsideThePicture) {
             EXPECT_TRUE(ripple.at(i, 1).near(plain.at(i, 1), 90))
                 << "pixel (" << i << ", 1) is " << ripple.at(i, 1) << ", plain " << plain.at(i, 1);
         }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Smoothness: over a flat picture the refraction has nothing to move, so what
+// shows is the light alone (caustics, sheen, highlight). It must be a smooth
+// field: a seam at the front, at the end of the ring's reach or at the centre
+// would show as a step, which the second difference along rows and columns
+// picks up, and so would a NaN. The field's own curvature is largest in the
+// focused bands of a young ring: 10 levels per pixel squared at radius 60, on
+// llvmpipe and softpipe alike, as the profile plotted by
+// scripts/plot-wave.py predicts (8, plus rounding).
+// ---------------------------------------------------------------------------
+class Flat : public Look {
+protected:
+    static void SetUpTestSuite() {
+        Look::SetUpTestSuite();
+        const std::string picture = inprocess::workDir() + "/flat.png";
+        pixels::savePicture(picture, 800, 600, [](int, int, int, int) {
+            return pixels::Rgba{122, 138, 153, 255};
+        });
+        ASSERT_TRUE(prepareBackground(picture.c_str()));
+    }
+    static void TearDownTestSuite() {
+        prepareBackground(myImageFileName);
+    }
+    static bool onLine(int x, int y) {
+        return x % 32 == 0 || y % 32 == 0 || x >= 799 || y >= 599;
+    }
+    // The largest second difference of any channel, off the grid and border.
+    static int roughness(const Image &image, int *worstX = nullptr, int *worstY = nullptr) {
+        int worst = 0;
+        auto channel = [&](int x, int y, int c) { return image.bytes[(y * 800 + x) * 4 + c]; };
+        for (int y = 1; y < 599; ++y) {
+            for (int x = 1; x < 799; ++x) {
+                for (int c = 0; c < 3; ++c) {
+                    int d = 0;
+                    if (!onLine(x - 1, y) && !onLine(x, y) && !onLine(x + 1, y)) {
+                        d = std::abs(channel(x - 1, y, c) - 2 * channel(x, y, c) +
+                                     channel(x + 1, y, c));
+                    }
+                    if (!onLine(x, y - 1) && !onLine(x, y) && !onLine(x, y + 1)) {
+                        d = std::max(d, std::abs(channel(x, y - 1, c) - 2 * channel(x, y, c) +
+                                                 channel(x, y + 1, c)));
+                    }
+                    if (d > worst) {
+                        worst = d;
+                        if (worstX != nullptr) {
+                            *worstX = x;
+                            *worstY = y;
+                        }
+                    }
+                }
+            }
+        }
+        return worst;
+    }
+};
+
+TEST_F(Flat, TheLightOfTheRingHasNoSeamAnywhere) {
+    const Image plain = frame(plainShader, false, 0.0f);
+    for (float radius : {10.0f, 25.0f, 60.0f, 150.0f, 260.0f}) {
+        for (const auto &[x, y] : {std::pair{centreX, centreY}, std::pair{0, 0}}) {
+            const Image ripple = frame(rippleShader, true, radius, x, y);
+            EXPECT_GT(pixels::rms(ripple, plain), 0.05) << "the light shows at radius " << radius;
+            int wx = 0;
+            int wy = 0;
+            EXPECT_LE(roughness(ripple, &wx, &wy), 14)
+                << "radius " << radius << ", centre (" << x << ", " << y << "): step at (" << wx
+                << ", " << wy << ")";
+        }
+    }
+}
+
+TEST_F(Flat, NeitherTheClickNorTheTurnShowsAsAJump) {
+    const Image plain = frame(plainShader, false, 0.0f);
+    // The first frame after a click, and the frames around the turn at 305.
+    for (float radius : {5.0f, 295.0f, 300.0f}) {
+        const Image ripple = frame(rippleShader, true, radius);
+        int worst = 0;
+        for (size_t i = 0; i < plain.bytes.size(); ++i) {
+            worst = std::max(worst, std::abs(ripple.bytes[i] - plain.bytes[i]));
+        }
+        EXPECT_LE(worst, 3) << "radius " << radius;
     }
 }
 

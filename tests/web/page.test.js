@@ -35,10 +35,14 @@ test('the repository pair builds in WebGL with no console errors', async () => {
     await p.close();
 });
 
-// The native reference pictures, centred at (430, 280). The browser's
-// rasterizer and maths are not Mesa's; see the README for the measured
-// differences behind this bound.
-const referenceTolerance = 1.5;
+// The native reference pictures, centred at (430, 280), made on llvmpipe.
+// Chromium's ANGLE on SwiftShader shares nothing with Mesa, yet the pair does
+// all its own maths (its own sine and cosine, its own filtering), so the
+// frames come out the same: measured below 0.0005 for every state (0.010 to
+// 0.019 for an earlier pair that called the driver's sin and cos). One tick of
+// the ripple moves the frame by 3.5 to 10, so this bound still tells a frame
+// from its neighbours by a wide margin.
+const referenceTolerance = 0.25;
 const references = [
     ['idle', 'idle'],
     ['small-ring', '25,430,280'],
@@ -54,7 +58,7 @@ for (const [name, still] of references) {
         const got = await grab(p);
         const want = await loadPng(path.join(repo, 'tests/reference', `${name}.png`));
         const difference = rms(got, want);
-        console.log(`${name}: rms ${difference.toFixed(3)}`);
+        console.log(`${name}: rms ${difference.toFixed(4)}`);
         assert.ok(difference <= referenceTolerance, `${name}: rms ${difference}`);
         await p.close();
     });
