@@ -14,13 +14,15 @@
 //
 // Window and texture coordinates both have their origin at the bottom left.
 // The texture is nearest-sampled and may be padded beyond the picture, so
-// lookups are filtered here (four taps) and clamped to the picture's texels.
+// lookups are filtered here (three taps) and clamped to the picture's texels.
 //
 // Cost: there is no branch. A software renderer such as llvmpipe runs both
 // sides of every branch for every pixel, so a plain lookup for flat water
-// beside the four taps for the ring would cost a fifth texture fetch
-// everywhere; with the displacement exactly zero, the four taps return the
-// pixel's own texel unchanged.
+// beside the taps for the ring would cost one more texture fetch everywhere;
+// with the displacement exactly zero, the three taps return the pixel's own
+// texel unchanged. Sine and cosine are short polynomials of the pair's own,
+// cheaper than the built-ins there, and the same on every OpenGL: llvmpipe,
+// softpipe and a browser's SwiftShader all draw the same frame.
 //
 // The constants below are read by scripts/plot-wave.py, which plots the
 // profile: keep them plain "const float name = number;" lines.
@@ -47,6 +49,7 @@ const float fringe = 0.06;      // red bends this much more than green, blue les
 const float focus = 0.28;       // caustics: brightness = 1 + focus * (1 / J - 1)
 const float sheen = 0.10;       // slopes facing the light, brighter by up to this
 const float highlight = 0.5;    // the steepest of them: a small specular glint
+const float glintFrom = 0.3;    // from this much slope towards the light
 const float centreCalm = 24.0;  // the centre stays calm, the ring is whole from here
 
 void main() {
@@ -77,10 +80,11 @@ void main() {
     // of change says how the bending stretches the picture.
     const float k = 6.2831853 / wavelength;
     const float invK = wavelength / 6.2831853;
-    float phase = k * s - slide * dt;
-    // cos and sin from one half angle folded into [-pi/2, pi/2]: short
+    // The phase k s - slide dt, counted in turns, folded to half a turn
+    // either way and halved: cos and sin come from that half angle by short
     // polynomials (error below 3e-4) instead of two full evaluations.
-    float h = (phase * (0.5 / 3.14159265) - floor(phase * (0.5 / 3.14159265) + 0.5)) * 3.14159265;
+    float turns = s * (1.0 / wavelength) - slide * (1.0 / 6.2831853) * dt;
+    float h = (turns - floor(turns + 0.5)) * 3.14159265;
     float h2 = h * h;
     float sh = h * (1.0 + h2 * (-1.0 / 6.0 + h2 * (1.0 / 120.0 - h2 * (1.0 / 5040.0))));
     float ch = 1.0 + h2 * (-0.5 + h2 * (1.0 / 24.0 + h2 * (-1.0 / 720.0 + h2 * (1.0 / 40320.0))));
@@ -112,8 +116,6 @@ void main() {
     vec2 p = clamp(gl_FragCoord.xy + dir * push, vec2(0.5), dim - 0.5) - 0.5;
     vec2 base = floor(p);
     vec2 fg = p - base;
-    vec2 fr = fg + dir * (fringe * push);
-    vec2 fb = fg - dir * (fringe * push);
     vec2 near = (base + 0.5) * texel;
     vec2 far = (min(base + 1.0, dim - 1.0) + 0.5) * texel;
     bool below = fg.x >= fg.y;  // under the diagonal: the corner to the right
@@ -124,16 +126,16 @@ void main() {
     vec4 d2 = t11 - tm;
     // Weights along the cell's edge and then towards the far corner.
     vec2 wg = below ? fg : fg.yx;
-    vec2 wr = below ? fr : fr.yx;
-    vec2 wb = below ? fb : fb.yx;
+    vec2 split = dir * (fringe * push);
+    split = below ? split : split.yx;
     vec4 colour = t00 + wg.x * d1 + wg.y * d2;
-    colour.r = t00.r + wr.x * d1.r + wr.y * d2.r;
-    colour.b = t00.b + wb.x * d1.b + wb.y * d2.b;
+    colour.r += dot(split, vec2(d1.r, d2.r));
+    colour.b -= dot(split, vec2(d1.b, d2.b));
 
     // The light stands high above, a little towards the upper left: the
     // slopes that face it catch a soft sheen, the steepest a highlight.
     float facing = dot(dir, vec2(-0.6, 0.8)) * slope * calm;
-    float glint = max(facing - 0.3, 0.0);
+    float glint = max(facing - glintFrom, 0.0);
     colour.rgb = colour.rgb * (1.0 + caustic + sheen * facing) +
                  vec3(highlight * glint * glint) * colour.a;
     gl_FragColor = colour * gl_Color;

@@ -6,9 +6,11 @@ Reads its constants from the shader pair in data/ (the plain
 fragment stage along one radius, the one that points at the light (upper
 left), where the sheen and the highlight are strongest. Writes
 docs/wave-profile.png and prints the fold margin (the radial map's smallest
-slope, red's larger shift included).
+slope, red's larger shift included), which the shader promises to keep above
+0.25: the picture bends but never folds over itself.
 
-    scripts/plot-wave.py [OUT.png]     needs python3-matplotlib (Debian)
+    scripts/plot-wave.py [OUT.png]   the plot; needs python3-matplotlib (Debian)
+    scripts/plot-wave.py --check     the fold margin alone; exits 1 below 0.25
 """
 import math
 import pathlib
@@ -68,7 +70,7 @@ def profile(radius, s, facing_light=1.0):
     jacobian = (1.0 + d_push) * (1.0 + push / np.maximum(dist, 0.001))
     caustic = 1.0 + C["focus"] * (1.0 / jacobian - 1.0)
     facing = facing_light * slope * calm
-    glint = np.maximum(facing - 0.3, 0.0)
+    glint = np.maximum(facing - C["glintFrom"], 0.0)
     # Brightness of a mid-grey floor, as a factor: light times the floor plus the highlight.
     brightness = caustic + C["sheen"] * facing + C["highlight"] * glint * glint / 0.5
     flat = env * st == 0.0
@@ -88,7 +90,15 @@ def fold_margin():
     return worst
 
 
+MIN_FOLD_MARGIN = 0.25
+
+
 def main():
+    if sys.argv[1:] == ["--check"]:
+        margin = fold_margin()
+        print(f"fold margin: the radial map's smallest slope is {margin:.3f} (promised > {MIN_FOLD_MARGIN})")
+        return 0 if margin > MIN_FOLD_MARGIN else 1
+
     import matplotlib
 
     matplotlib.use("Agg")
@@ -125,8 +135,9 @@ def main():
     fig.tight_layout()
     fig.savefig(out, dpi=90)
     print(f"wrote {out}")
-    print(f"fold margin: the radial map's smallest slope is {fold_margin():.3f} (must stay > 0)")
+    print(f"fold margin: the radial map's smallest slope is {fold_margin():.3f} (promised > {MIN_FOLD_MARGIN})")
+    return 0
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())
