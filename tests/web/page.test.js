@@ -4,7 +4,9 @@
 // buttons do, and a broken edit keeps the last frame until Revert.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { readFile } from 'node:fs/promises';
+import { readFile, writeFile, mkdtemp, rm } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { PNG } from 'pngjs';
 import path from 'node:path';
 import { serve, launch, open, grab, loadPng, rms, pixel, edit, repo } from './browser.js';
 
@@ -186,9 +188,31 @@ test('a broken edit shows the log in the user lines and keeps the last frame; Re
     await p.close();
 });
 
-test('a pair that does not build from the start says "error"', async () => {
+test('a chosen picture is stretched over the frame, its alpha over the blue clear', async () => {
+    // 200 x 150, half transparent: the program loads pictures premultiplied
+    // and replaces myImage's pixels, alpha included, so the blue shows through.
+    const png = new PNG({ width: 200, height: 150 });
+    for (let i = 0; i < png.data.length; i += 4) {
+        png.data.set([200, 100, 50, 128], i);
+    }
+    const file = path.join(await mkdtemp(path.join(tmpdir(), 'shaderdemo-picture-')), 'half.png');
+    await writeFile(file, PNG.sync.write(png));
     const { page: p } = await open(chromium.browser, page('?still=idle'));
+    const input = await p.$('#picture');
+    await input.uploadFile(file);
+    await p.waitForFunction(() => document.getElementById('status').textContent === 'picture: half.png');
+    await sleep(300);
+    const image = await grab(p);
+    for (const [x, y] of [[5, 5], [400, 300], [790, 590]]) {
+        const [r, g, b] = pixel(image, x, y);
+        const want = [100, 50, 25 + 127];
+        assert.ok([r, g, b].every((c, i) => Math.abs(c - want[i]) <= 2), `(${x}, ${y}) is ${[r, g, b]}`);
+    }
     await p.close();
+    await rm(path.dirname(file), { recursive: true, force: true });
+});
+
+test('a pair that does not build from the start says "error"', async () => {
     // The page fetches the repository's files, so a failing pair is made by
     // intercepting the request for the fragment source.
     const q = await chromium.browser.newPage();
