@@ -8,10 +8,12 @@ set -euo pipefail
 run_packages=(build-essential cmake pkg-config liballegro5-dev liballegro-image5-dev
     libgl1-mesa-dri xvfb xauth xdotool x11-apps imagemagick)
 test_packages=("${run_packages[@]}" libgtest-dev libbenchmark-dev libx11-dev glslang-tools
-    clang-tidy clang-format chromium python3-matplotlib)
-# The page's tests run on Node with npm; a machine that has them from
-# elsewhere (nvm, NodeSource) keeps its own.
+    clang-tidy clang-format python3-matplotlib)
+# The page's tests run on Node with npm and drive Chromium; a machine that
+# has them from elsewhere (nvm, NodeSource, a snap) keeps its own.
 command -v npm >/dev/null || test_packages+=(nodejs npm)
+command -v chromium >/dev/null || command -v chromium-browser >/dev/null ||
+    test_packages+=(chromium)
 web_packages=(python3)
 
 case "${1:-run}" in
@@ -32,4 +34,10 @@ sudo=()
 [ "$(id -u)" -eq 0 ] || sudo=(sudo)
 export DEBIAN_FRONTEND=noninteractive
 "${sudo[@]}" apt-get update -qq
+# Ubuntu names its Chromium package chromium-browser.
+for i in "${!missing[@]}"; do
+    if [ "${missing[$i]}" = chromium ] && ! apt-cache show chromium >/dev/null 2>&1; then
+        missing[$i]=chromium-browser
+    fi
+done
 "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

@@ -2,6 +2,7 @@
 // repository, Debian's Chromium (headless, WebGL through ANGLE on
 // SwiftShader) driven by puppeteer-core, and frames read back as RGBA.
 import { createServer } from 'node:http';
+import { existsSync } from 'node:fs';
 import { readFile, mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
@@ -43,10 +44,16 @@ export function serve() {
     });
 }
 
+// Debian's chromium, Ubuntu's chromium-browser, or the one named in CHROMIUM.
+function chromiumPath() {
+    const candidates = [process.env.CHROMIUM, '/usr/bin/chromium', '/usr/bin/chromium-browser', '/snap/bin/chromium'];
+    return candidates.find((file) => file && existsSync(file)) || '/usr/bin/chromium';
+}
+
 export async function launch() {
     const profile = await mkdtemp(path.join(tmpdir(), 'shaderdemo-chromium-'));
     const browser = await puppeteer.launch({
-        executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
+        executablePath: chromiumPath(),
         headless: true,
         userDataDir: profile,
         args: [
