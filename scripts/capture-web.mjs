@@ -4,19 +4,14 @@
 // Needs the test tools (npm ci) and Debian's chromium; serves the repository
 // itself on a free port of 127.0.0.1.
 import path from 'node:path';
-import { serve, launch, open, repo } from '../tests/web/browser.js';
+import { serve, launch, open, canvasPoint, repo } from '../tests/web/browser.js';
 
 const out = path.resolve(process.argv[2] || path.join(repo, 'docs/web-page.png'));
 const server = await serve();
 const chromium = await launch();
 try {
     const { page } = await open(chromium.browser, `${server.base}/web/index.html`);
-    const box = await page.$eval('#frame', (c) => {
-        const r = c.getBoundingClientRect();
-        return { x: r.left, y: r.top, w: r.width, h: r.height };
-    });
-    const x = box.x + (430 / 800) * box.w;
-    const y = box.y + (280 / 600) * box.h;
+    const { x, y } = await canvasPoint(page, 430, 280);
     await page.mouse.move(x, y);
     await page.mouse.click(x, y);
     await new Promise((resolve) => setTimeout(resolve, 450));

@@ -48,9 +48,9 @@ void trace(const char *name, bool ok) {
 }
 
 // Hexadecimal floating point: the value as the program passed it, bit for bit.
-void traceSeconds(const char *name, double seconds, bool ok) {
+void trace(const char *name, double value, bool ok) {
     if (std::getenv("SHADERDEMO_TEST_TRACE") != nullptr) {
-        std::fprintf(stderr, "%s %a %s\n", name, seconds, ok ? "ok" : "failed");
+        std::fprintf(stderr, "%s %a %s\n", name, value, ok ? "ok" : "failed");
     }
 }
 
@@ -86,12 +86,12 @@ FORWARD(ALLEGRO_SHADER *, al_create_shader, (ALLEGRO_SHADER_PLATFORM platform), 
 extern "C" ALLEGRO_TIMER *al_create_timer(double seconds) {
     static int calls = 0;
     if (failThisCall("al_create_timer", calls)) {
-        traceSeconds("al_create_timer", seconds, false);
+        trace("al_create_timer", seconds, false);
         return nullptr;
     }
     static auto *target = real<ALLEGRO_TIMER *(*)(double)>("al_create_timer");
     ALLEGRO_TIMER *result = target(seconds);
-    traceSeconds("al_create_timer", seconds, result != nullptr);
+    trace("al_create_timer", seconds, result != nullptr);
     return result;
 }
 

@@ -152,62 +152,71 @@ export function createRenderer(canvas) {
     const gridCount = grid.length / 2;
     const borderFirst = gridFirst + gridCount;
 
-    let pair = null; // { program, vertex, fragment } of the last pair that built
+    const attributeSlots = gl.getParameter(gl.MAX_VERTEX_ATTRIBS);
 
-    function bindQuad(program) {
-        const position = gl.getAttribLocation(program, 'sd_Vertex');
-        const texCoord = gl.getAttribLocation(program, 'sd_MultiTexCoord0');
-        const colour = gl.getAttribLocation(program, 'sd_Color');
-        for (let i = 0; i < gl.getParameter(gl.MAX_VERTEX_ATTRIBS); ++i) {
+    // Looks a program's names up once, when it is built, and gives it the
+    // matrix, which never changes. A name the program lacks, or that its
+    // compiler removed, has no location and is not set.
+    function locate(program) {
+        const uniform = (name) => gl.getUniformLocation(program, name);
+        gl.useProgram(program);
+        gl.uniformMatrix4fv(uniform('sd_ModelViewProjectionMatrix'), false, mvp);
+        return {
+            program,
+            position: gl.getAttribLocation(program, 'sd_Vertex'),
+            texCoord: gl.getAttribLocation(program, 'sd_MultiTexCoord0'),
+            colour: gl.getAttribLocation(program, 'sd_Color'),
+            uniforms: Object.fromEntries(
+                ['tex', 'warp', 'radius', 'dt', 'mouse', 'dim', 'colour'].map((name) => [name, uniform(name)]),
+            ),
+        };
+    }
+    const plainPass = locate(plain);
+    const linePass = locate(line);
+    let pair = null; // the located program of the last pair that built
+
+    // Vertex arrays for a draw from the shared buffer with the given stride.
+    function bindVertices(pass, stride) {
+        for (let i = 0; i < attributeSlots; ++i) {
             gl.disableVertexAttribArray(i);
         }
-        if (position >= 0) {
-            gl.enableVertexAttribArray(position);
-            gl.vertexAttribPointer(position, 2, gl.FLOAT, false, 16, 0);
-            gl.vertexAttrib4f(position, 0, 0, 0, 1);
+        if (pass.position >= 0) {
+            gl.enableVertexAttribArray(pass.position);
+            gl.vertexAttribPointer(pass.position, 2, gl.FLOAT, false, stride, 0);
         }
-        if (texCoord >= 0) {
-            gl.enableVertexAttribArray(texCoord);
-            gl.vertexAttribPointer(texCoord, 2, gl.FLOAT, false, 16, 8);
+        if (pass.texCoord >= 0) {
+            gl.enableVertexAttribArray(pass.texCoord);
+            gl.vertexAttribPointer(pass.texCoord, 2, gl.FLOAT, false, stride, 8);
         }
-        if (colour >= 0) {
-            gl.vertexAttrib4f(colour, 1, 1, 1, 1); // al_draw_bitmap's white tint
+        if (pass.colour >= 0) {
+            gl.vertexAttrib4f(pass.colour, 1, 1, 1, 1); // al_draw_bitmap's white tint
         }
-        const matrix = gl.getUniformLocation(program, 'sd_ModelViewProjectionMatrix');
-        gl.uniformMatrix4fv(matrix, false, mvp);
     }
 
-    function drawQuad(program, texture) {
-        gl.useProgram(program);
-        bindQuad(program);
+    function drawQuad(pass, texture) {
+        gl.useProgram(pass.program);
+        bindVertices(pass, 16);
         gl.activeTexture(gl.TEXTURE0);
         gl.bindTexture(gl.TEXTURE_2D, texture);
         gl.drawArrays(gl.TRIANGLE_STRIP, 0, 4);
     }
 
     function drawLines(mode, first, count, rgba) {
-        gl.useProgram(line);
-        for (let i = 0; i < gl.getParameter(gl.MAX_VERTEX_ATTRIBS); ++i) {
-            gl.disableVertexAttribArray(i);
-        }
-        const position = gl.getAttribLocation(line, 'sd_Vertex');
-        gl.enableVertexAttribArray(position);
-        gl.vertexAttribPointer(position, 2, gl.FLOAT, false, 8, 0);
-        gl.uniformMatrix4fv(gl.getUniformLocation(line, 'sd_ModelViewProjectionMatrix'), false, mvp);
+        gl.useProgram(linePass.program);
+        bindVertices(linePass, 8);
         // al_map_rgba: each component c / 255, not premultiplied.
-        gl.uniform4f(gl.getUniformLocation(line, 'colour'), ...rgba.map((c) => c / 255));
+        gl.uniform4f(linePass.uniforms.colour, ...rgba.map((c) => c / 255));
         gl.drawArrays(mode, first, count);
     }
 
-    function setUniforms(program, warp, radius, dt, mouseX, mouseY) {
-        const at = (name) => gl.getUniformLocation(program, name);
-        // A name the pair lacks, or that its compiler removed, is not set.
-        if (at('tex')) gl.uniform1i(at('tex'), 0);
-        if (at('warp')) gl.uniform1i(at('warp'), warp ? 1 : 0);
-        if (at('radius')) gl.uniform1f(at('radius'), radius);
-        if (at('dt')) gl.uniform1f(at('dt'), dt);
-        if (at('mouse')) gl.uniform2f(at('mouse'), mouseX, screenH - mouseY);
-        if (at('dim')) gl.uniform2f(at('dim'), screenW, screenH);
+    // The sampler and the five uniforms, set anew every frame.
+    function setUniforms({ uniforms: u }, warp, radius, dt, mouseX, mouseY) {
+        gl.uniform1i(u.tex, 0);
+        gl.uniform1i(u.warp, warp ? 1 : 0);
+        gl.uniform1f(u.radius, radius);
+        gl.uniform1f(u.dt, dt);
+        gl.uniform2f(u.mouse, mouseX, screenH - mouseY);
+        gl.uniform2f(u.dim, screenW, screenH);
     }
 
     return {
@@ -229,7 +238,7 @@ export function createRenderer(canvas) {
             if (pair) {
                 gl.deleteProgram(pair.program);
             }
-            pair = { program: built.program };
+            pair = locate(built.program);
             return { ok: true, log: '', adapted };
         },
 
@@ -252,7 +261,7 @@ export function createRenderer(canvas) {
             gl.bindFramebuffer(gl.FRAMEBUFFER, myImage.framebuffer);
             gl.viewport(0, 0, screenW, screenH);
             gl.disable(gl.BLEND);
-            drawQuad(plain, texture);
+            drawQuad(plainPass, texture);
             gl.deleteTexture(texture);
         },
 
@@ -266,8 +275,8 @@ export function createRenderer(canvas) {
 
             if (pair) {
                 gl.useProgram(pair.program);
-                setUniforms(pair.program, warp, radius, dt, mouseX, mouseY);
-                drawQuad(pair.program, myImage.texture);
+                setUniforms(pair, warp, radius, dt, mouseX, mouseY);
+                drawQuad(pair, myImage.texture);
             }
             drawLines(gl.LINES, gridFirst, gridCount, [0, 45, 80, 50]);
             drawLines(gl.LINE_LOOP, borderFirst, 4, [250, 120, 180, 255]);
@@ -276,7 +285,7 @@ export function createRenderer(canvas) {
             gl.viewport(0, 0, screenW, screenH);
             gl.clearColor(0, 0, 0, 1);
             gl.clear(gl.COLOR_BUFFER_BIT);
-            drawQuad(plain, windowBuffer.texture);
+            drawQuad(plainPass, windowBuffer.texture);
         },
     };
 }

@@ -122,6 +122,15 @@ export function pixel(image, x, y) {
     return Array.from(image.data.subarray(i, i + 4));
 }
 
+// Where window pixel (x, y) of the program's frame lies on the page.
+export async function canvasPoint(page, x, y) {
+    const box = await page.$eval('#frame', (c) => {
+        const r = c.getBoundingClientRect();
+        return { left: r.left, top: r.top, width: r.width, height: r.height };
+    });
+    return { x: box.left + ((x + 0.5) * box.width) / 800, y: box.top + ((y + 0.5) * box.height) / 600 };
+}
+
 // Replaces an editor's text as typing would, which rebuilds after the pause.
 export async function edit(page, id, text) {
     await page.evaluate(

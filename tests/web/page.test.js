@@ -8,7 +8,7 @@ import { readFile, writeFile, mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { PNG } from 'pngjs';
 import path from 'node:path';
-import { serve, launch, open, grab, loadPng, rms, pixel, edit, repo } from './browser.js';
+import { serve, launch, open, grab, loadPng, rms, pixel, edit, canvasPoint, repo } from './browser.js';
 
 let server;
 let chromium;
@@ -97,8 +97,8 @@ test('the probe pair receives the program values and conventions', async () => {
     await p.close();
 });
 
-// Differs from the idle frame, and around the pointer.
-function ringAround(frame, idle, x, y) {
+// How many pixels differ from the idle frame, and their centre.
+function changedPixels(frame, idle) {
     let count = 0;
     let sumX = 0;
     let sumY = 0;
@@ -113,14 +113,6 @@ function ringAround(frame, idle, x, y) {
         }
     }
     return { count, x: count ? sumX / count : NaN, y: count ? sumY / count : NaN };
-}
-
-async function canvasPoint(p, x, y) {
-    const box = await p.$eval('#frame', (c) => {
-        const r = c.getBoundingClientRect();
-        return { left: r.left, top: r.top, width: r.width, height: r.height };
-    });
-    return { x: box.left + ((x + 0.5) * box.width) / 800, y: box.top + ((y + 0.5) * box.height) / 600 };
 }
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -139,7 +131,7 @@ for (const [button, starts] of [
         await p.mouse.move(at.x, at.y);
         await p.mouse.click(at.x, at.y, { button });
         await sleep(500);
-        const ring = ringAround(await grab(p), idle, 300, 250);
+        const ring = changedPixels(await grab(p), idle);
         if (starts) {
             assert.ok(ring.count > 1000, `changed pixels: ${ring.count}`);
             assert.ok(Math.hypot(ring.x - 300, ring.y - 250) < 12, `centre (${ring.x}, ${ring.y})`);
@@ -160,9 +152,9 @@ test('a ripple is over about 2.1 s after the click', async () => {
     const clicked = Date.now();
     // 123 ticks at 60 Hz is 2.05 s: well under way at 1.5 s, over by 2.6 s.
     await sleep(1500 - (Date.now() - clicked));
-    assert.ok(ringAround(await grab(p), idle).count > 0, 'still rippling at 1.5 s');
+    assert.ok(changedPixels(await grab(p), idle).count > 0, 'still rippling at 1.5 s');
     await sleep(2600 - (Date.now() - clicked));
-    assert.equal(ringAround(await grab(p), idle).count, 0, 'idle again at 2.6 s');
+    assert.equal(changedPixels(await grab(p), idle).count, 0, 'idle again at 2.6 s');
     await p.close();
 });
 
