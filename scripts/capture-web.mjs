@@ -4,7 +4,7 @@
 // Needs the test tools (npm ci) and Debian's chromium; serves the repository
 // itself on a free port of 127.0.0.1.
 import path from 'node:path';
-import { serve, launch, open, canvasPoint, repo } from '../tests/web/browser.js';
+import { serve, launch, open, canvasPoint, repo } from '../testkit/browser.js';
 
 const out = path.resolve(process.argv[2] || path.join(repo, 'docs/web-page.png'));
 const server = await serve();

@@ -62,6 +62,36 @@ function dropVersion(text) {
     return text.replace(/^[ \t]*#[ \t]*version\b[^\n]*/gm, '');
 }
 
+// Versions whose language WebGL 1 shares once the built-ins are renamed:
+// desktop GLSL 1.10 and 1.20, and GLSL ES 1.00 itself.
+const adaptable = new Set(['100', '110', '120']);
+
+// What the page cannot build, said in plain words before the compiler is
+// asked (its own words for these are "Missing main()" at line -1, or errors
+// on later lines once a foreign #version is gone). Comments are ignored.
+// Returns null, or { line, message } with the user's line number.
+export function precheck(text, stage) {
+    const code = text.replace(/\/\*[\s\S]*?\*\//g, (c) => c.replace(/[^\n]/g, ' ')).replace(/\/\/[^\n]*/g, '');
+    const lines = code.split('\n');
+    for (let i = 0; i < lines.length; ++i) {
+        const version = /^[ \t]*#[ \t]*version\b[ \t]*(\S*)[ \t]*(\S*)/.exec(lines[i]);
+        if (version && !adaptable.has(version[1])) {
+            const named = `${version[1]}${version[2] ? ' ' + version[2] : ''}`;
+            return {
+                line: i + 1,
+                message: `"#version ${named}" cannot be adapted: this page runs GLSL 1.10 or 1.20 (WebGL 1); write #version 120 or no #version line`,
+            };
+        }
+    }
+    if (!/\bvoid\s+main\s*\(\s*(void\s*)?\)/.test(code)) {
+        return {
+            line: 1,
+            message: code.trim() === '' ? `the ${stage} source is empty: it needs a "void main()"` : `the ${stage} source has no "void main()"`,
+        };
+    }
+    return null;
+}
+
 // stage: 'vertex' or 'fragment'. Returns { source, headerLines }.
 export function adapt(text, stage) {
     const header = stage === 'vertex' ? [...vertexHeader] : [...fragmentHeader];

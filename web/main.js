@@ -1,10 +1,21 @@
-// The page: fetches the repository's pair and picture, runs the ripple clock,
-// and wires the editors, the buttons and the pointer to the renderer.
-// See index.html for what it shows and its controls.
+// The page: fetches the repository's pair and picture, runs the ripple
+// clock, and wires the editors, the workbench's tools, the buttons, the
+// pointer and the keys to the renderer. Each concern lives in a module of
+// its own; this file only connects them. See index.html for what the page
+// shows and its controls.
 
 import { createRenderer, screenW, screenH } from './render.js';
-import { createClock, idleState, phaseOf, rippleStep, startRipple, startsRipple } from './ripple.js';
+import { createClock, startsRipple } from './ripple.js';
+import { parseStill } from './still.js';
+import { createTimeline, lastTick } from './timeline.js';
 import { createEditor } from './editor.js';
+import { showLog } from './log.js';
+import { estimateFrameCost, frameBudgetMs } from './budget.js';
+import { preparePicture } from './picture.js';
+import { createKnobs } from './knobs.js';
+import { decodePair, encodePair, maxLinkLength } from './share.js';
+import { canRecord, clipFileName, recordRipple } from './record.js';
+import { measureProfile, plotProfile } from './profile.js';
 
 // Fetched, never copied: the page runs exactly what the program loads.
 const files = {
@@ -15,26 +26,11 @@ const files = {
 
 const $ = (id) => document.getElementById(id);
 const canvas = $('frame');
-const logView = $('log');
-const status = $('status');
 const root = document.documentElement;
-
-// ?still=idle, or ?still=R,X,Y: one frozen frame with the clock stopped.
-function parseStill(search) {
-    const value = new URLSearchParams(search).get('still');
-    if (value === null) {
-        return null;
-    }
-    if (value === 'idle') {
-        return { ...idleState(), mouseX: 0, mouseY: 0 };
-    }
-    const [radius, x, y] = value.split(',').map(Number);
-    if (![radius, x, y].every(Number.isFinite)) {
-        return null;
-    }
-    const r = Math.fround(radius);
-    return { radius: r, speed: 0, dt: phaseOf(r), warp: true, mouseX: Math.trunc(x), mouseY: Math.trunc(y) };
-}
+const say = (id, text, error = false) => {
+    $(id).textContent = text;
+    $(id).classList.toggle('error', error);
+};
 
 async function fetchText(url) {
     const response = await fetch(url, { cache: 'no-store' });
@@ -44,120 +40,317 @@ async function fetchText(url) {
     return response.text();
 }
 
-function loadImage(url) {
-    return new Promise((resolve, reject) => {
-        const image = new Image();
-        image.onload = () => resolve(image);
-        image.onerror = () => reject(new Error(`${url}: not a picture this browser can read`));
-        image.src = url;
-    });
+async function fetchBlob(url) {
+    const response = await fetch(url, { cache: 'no-store' });
+    if (!response.ok) {
+        throw new Error(`${url}: ${response.status} ${response.statusText}`);
+    }
+    return response.blob();
 }
 
+// ---------------------------------------------------------------------------
+// State
+// ---------------------------------------------------------------------------
 let renderer;
 try {
     renderer = createRenderer(canvas);
 } catch (error) {
-    logView.textContent = error.message;
+    $('log').textContent = error.message;
     root.dataset.state = 'error';
     throw error;
 }
-if (!renderer.derivatives) {
-    status.textContent = 'This browser lacks OES_standard_derivatives; pairs that take derivatives will not build.';
-}
 
 const still = parseStill(location.search);
-const ripple = still ? { radius: still.radius, speed: still.speed, dt: still.dt, warp: still.warp } : idleState();
-const pointer = { x: still ? still.mouseX : 0, y: still ? still.mouseY : 0 };
+const timeline = createTimeline();
+const pointer = { x: 0, y: 0, seen: false };
+if (still && !still.error) {
+    Object.assign(timeline.ripple, { radius: still.radius, speed: 0, dt: still.dt, warp: still.warp });
+    Object.assign(pointer, { x: still.mouseX, y: still.mouseY, seen: true });
+    timeline.paused = true;
+}
+const repository = { vertex: '', fragment: '' };
+let picture = null; // the decoded source of the picture in use, kept for a lost context
 let dirty = true; // a frame is due even without a tick (new pair or picture)
-let pictureReady = false;
+let frames = 0;
+let lost = false;
+let recording = false;
+let rebuildWanted = false;
+let profileWanted = true;
+let builds = 0;
+
+// What the page's tests wait for, written only when it changes.
+function report() {
+    const values = { tick: timeline.ticksRun, rippleTick: timeline.tick, frames, builds };
+    for (const [key, value] of Object.entries(values)) {
+        if (root.dataset[key] !== String(value)) {
+            root.dataset[key] = String(value);
+        }
+    }
+}
 
 function draw() {
-    renderer.drawFrame(ripple.warp, ripple.radius, ripple.dt, pointer.x, pointer.y);
+    const r = timeline.ripple;
+    renderer.drawFrame(r.warp, r.radius, r.dt, pointer.x, pointer.y);
     dirty = false;
+    ++frames;
 }
 
-// Rebuilds from the editors; on failure the canvas keeps the last pair.
+// ---------------------------------------------------------------------------
+// Building: the editors' text, checked, built, its cost found out, adopted.
+// ---------------------------------------------------------------------------
+const editors = {};
 function rebuild() {
-    const result = renderer.buildPair(vertex.text, fragment.text);
+    rebuildWanted = false;
+    const result = renderer.build(editors.vertex.text, editors.fragment.text);
     $('adapted-vertex').textContent = result.adapted.vertex;
     $('adapted-fragment').textContent = result.adapted.fragment;
-    logView.textContent = result.log;
-    status.textContent = result.ok ? 'built' : renderer.hasPair() ? 'build failed: showing the last pair that built' : 'build failed';
-    dirty = true;
-    if (!result.ok && !renderer.hasPair()) {
-        root.dataset.state = 'error';
+    ++builds;
+    if (!result.ok) {
+        const failing = showLog($('log'), result.log, editors);
+        editors.vertex.mark(failing.vertex);
+        editors.fragment.mark(failing.fragment);
+        say('status', renderer.hasPair() ? 'build failed: showing the last pair that built' : 'build failed');
+        if (!renderer.hasPair()) {
+            root.dataset.state = 'error';
+        }
+        report();
+        return false;
     }
-    return result.ok;
+    showLog($('log'), '', editors);
+    editors.vertex.mark([]);
+    editors.fragment.mark([]);
+    const cost = estimateFrameCost((w, h, x, y, state) => renderer.timePatch(result.candidate, w, h, x, y, state));
+    root.dataset.frameCost = cost.ms.toFixed(1);
+    if (cost.slow) {
+        renderer.discard(result.candidate);
+        say('status',
+            `built, but too slow to draw: a frame would take about ${formatMs(cost.ms)} (the budget is ${frameBudgetMs} ms), ` +
+                'so the frame shows the last pair that was fast enough. Edit it, or Revert.', true);
+        report();
+        return false;
+    }
+    renderer.adopt(result.candidate);
+    say('status', `built: a frame costs about ${formatMs(cost.ms)}`);
+    dirty = true;
+    profileWanted = true;
+    report();
+    return true;
 }
 
-const vertex = createEditor({
+function formatMs(ms) {
+    return ms >= 1000 ? `${(ms / 1000).toFixed(1)} s` : `${ms < 10 ? ms.toFixed(1) : Math.round(ms)} ms`;
+}
+
+editors.vertex = createEditor({
     textarea: $('vertex'),
     gutter: $('vertex-lines'),
     fileName: 'myShaderVert.glsl',
     onChange: rebuild,
+    onInput: () => knobs.sync(),
 });
-const fragment = createEditor({
+editors.fragment = createEditor({
     textarea: $('fragment'),
     gutter: $('fragment-lines'),
     fileName: 'myShaderFrag2.glsl',
     onChange: rebuild,
+    onInput: () => knobs.sync(),
+});
+// A knob's turn rebuilds at the next paint: a drag coalesces into one
+// build a painted frame.
+const knobs = createKnobs($('knobs'), editors, () => {
+    rebuildWanted = true;
 });
 
-async function revert() {
-    const [v, f] = await Promise.all([fetchText(files.vertex), fetchText(files.fragment)]);
-    vertex.text = v;
-    fragment.text = f;
-    return rebuild();
+// ---------------------------------------------------------------------------
+// Pictures
+// ---------------------------------------------------------------------------
+async function usePicture(blob, name, repositoryPicture = false) {
+    let prepared;
+    try {
+        prepared = await preparePicture(blob, name, renderer.maxTextureSize);
+    } catch (error) {
+        say('picture-status', `${error.message}; the previous picture stays`, true);
+        return false;
+    }
+    renderer.setPicture(prepared.source);
+    picture = prepared.source;
+    dirty = true;
+    profileWanted = true;
+    const what = repositoryPicture ? `${name} (the repository's)` : name;
+    say('picture-status', `picture: ${what}${prepared.note ? ` (${prepared.note})` : ''}`);
+    return true;
 }
 
-async function usePicture(url) {
-    renderer.setPicture(await loadImage(url));
-    pictureReady = true;
-    dirty = true;
+function pictureFile(file) {
+    if (file) {
+        usePicture(file, file.name);
+    }
+}
+$('picture').addEventListener('change', (event) => {
+    pictureFile(event.target.files[0]);
+    event.target.value = ''; // the same file chosen again loads again
+});
+canvas.addEventListener('dragover', (event) => event.preventDefault());
+canvas.addEventListener('drop', (event) => {
+    event.preventDefault();
+    pictureFile(event.dataTransfer.files[0]);
+});
+
+// ---------------------------------------------------------------------------
+// Revert: the repository's two sources and bg0.png
+// ---------------------------------------------------------------------------
+async function loadRepository() {
+    const [v, f] = await Promise.all([fetchText(files.vertex), fetchText(files.fragment)]);
+    repository.vertex = v;
+    repository.fragment = f;
+}
+
+async function revert() {
+    await loadRepository();
+    editors.vertex.text = repository.vertex;
+    editors.fragment.text = repository.fragment;
+    knobs.setRepository(repository.vertex, repository.fragment);
+    $('edited').hidden = true;
+    if (location.hash) {
+        history.replaceState(null, '', location.pathname + location.search);
+    }
+    const built = rebuild();
+    await usePicture(await fetchBlob(files.picture), 'bg0.png', true);
+    return built;
+}
+$('revert').addEventListener('click', () => revert().catch(showError));
+$('save').addEventListener('click', () => {
+    editors.vertex.save();
+    editors.fragment.save();
+});
+
+function showError(error) {
+    say('status', String(error.message || error), true);
 }
 
 // ---------------------------------------------------------------------------
-// The clock: fixed 60 Hz steps, one frame per paint that saw a tick.
+// The clock and the timeline
 // ---------------------------------------------------------------------------
 const clock = createClock();
 function paint(nowMs) {
-    if (!still) {
+    if (!lost && !recording) {
+        if (rebuildWanted) {
+            rebuild();
+        }
         const ticks = clock.ticksUntil(nowMs / 1000);
-        const wasWarp = ripple.warp;
-        for (let i = 0; i < ticks; ++i) {
-            rippleStep(ripple);
+        if (!still && timeline.advance(ticks)) {
+            dirty = true;
         }
-        // Idle frames are all alike: only ticks that move the ripple, or
-        // switch it off, need a new one.
-        dirty ||= ticks > 0 && (wasWarp || ripple.warp);
-    }
-    if (dirty && pictureReady) {
-        draw();
-        if (renderer.hasPair() && root.dataset.state !== 'ready') {
-            root.dataset.state = 'ready';
+        if (dirty && picture) {
+            draw();
+            if (renderer.hasPair() && root.dataset.state !== 'ready' && !(still && still.error)) {
+                root.dataset.state = 'ready';
+            }
+            showReadout();
         }
+        // The profile follows the radius while the timeline stands still;
+        // while a ripple plays, its three passes would slow every frame
+        // down, so it waits for the pause or the ripple's end.
+        if (profileWanted && picture && (timeline.paused || !timeline.ripple.warp)) {
+            updateProfile();
+        }
+        report();
     }
     requestAnimationFrame(paint);
 }
 // A tab that comes back starts a fresh accumulator rather than a burst.
 document.addEventListener('visibilitychange', () => clock.reset());
 
+function showReadout() {
+    const r = timeline.ripple;
+    const t = timeline.tick;
+    $('tick').value = String(t);
+    $('play').textContent = timeline.paused ? 'Play' : 'Pause';
+    $('play').setAttribute('aria-pressed', String(timeline.paused));
+    $('readout').value =
+        `tick ${t}${t === lastTick ? ' (idle)' : ''} · radius ${r.radius} · speed ${r.speed > 0 ? '+' : ''}${r.speed} · ` +
+        `dt ${r.dt.toFixed(4)} · warp ${r.warp ? 'on' : 'off'} · pointer (${pointer.x}, ${pointer.y})`;
+}
+
+let profileRadius = null;
+function updateProfile() {
+    const r = timeline.ripple;
+    const radius = r.warp && r.radius > 0 ? r.radius : 150;
+    if (radius === profileRadius && !profileWanted) {
+        return;
+    }
+    profileWanted = false;
+    profileRadius = radius;
+    const samples = measureProfile(renderer, radius);
+    $('profile').dataset.samples = JSON.stringify(samples || []);
+    $('profile').dataset.radius = String(radius);
+    plotProfile($('profile'), samples, radius);
+    $('profile-note').textContent = r.warp && r.radius > 0
+        ? `At radius ${radius}, the timeline's.`
+        : 'At radius 150; scrub the timeline or pause a ripple to follow its radius.';
+    dirty = true; // the measurement drew into windowBuffer; compose the frame anew
+}
+
+function seek(k) {
+    timeline.paused = true;
+    timeline.seek(k);
+    dirty = true;
+    profileWanted = true;
+}
+$('play').addEventListener('click', () => togglePlay());
+function togglePlay() {
+    timeline.paused = !timeline.paused;
+    clock.reset();
+    dirty = true;
+}
+$('step-back').addEventListener('click', () => seek(timeline.tick - 1));
+$('step-forward').addEventListener('click', () => seek(timeline.tick + 1));
+$('tick').addEventListener('input', (event) => seek(Number(event.target.value)));
+
 // ---------------------------------------------------------------------------
-// Pointer: window pixels from the top left, whatever size the canvas is shown at.
+// Pointer and keys: window pixels from the top left, whatever size the
+// canvas is shown at.
 // ---------------------------------------------------------------------------
 function track(event) {
     const box = canvas.getBoundingClientRect();
     pointer.x = Math.floor(((event.clientX - box.left) * screenW) / box.width);
     pointer.y = Math.floor(((event.clientY - box.top) * screenH) / box.height);
+    pointer.seen = true;
+}
+function ripple() {
+    timeline.click();
+    clock.reset();
+    dirty = true;
+    profileWanted = true;
 }
 if (!still) {
-    canvas.addEventListener('pointermove', track);
+    canvas.addEventListener('pointermove', (event) => {
+        track(event);
+        if (timeline.paused) {
+            dirty = true;
+        }
+    });
     canvas.addEventListener('pointerdown', (event) => {
         track(event);
         canvas.setPointerCapture(event.pointerId); // the program keeps the pointer while a button is held
         if (startsRipple(event.button)) {
-            startRipple(ripple);
+            ripple();
         }
+    });
+    canvas.addEventListener('keydown', (event) => {
+        if (event.key === 'Enter') {
+            if (!pointer.seen) {
+                Object.assign(pointer, { x: screenW / 2, y: screenH / 2 });
+            }
+            ripple();
+        } else if (event.key === ' ') {
+            togglePlay();
+        } else if (event.key === 'ArrowLeft' || event.key === 'ArrowRight') {
+            seek(timeline.tick + (event.key === 'ArrowRight' ? 1 : -1));
+        } else {
+            return;
+        }
+        event.preventDefault();
     });
 }
 // No context menu, no middle-button scrolling, no history navigation from
@@ -168,36 +361,131 @@ canvas.addEventListener('mouseup', (event) => event.button >= 3 && event.prevent
 canvas.addEventListener('auxclick', (event) => event.preventDefault());
 
 // ---------------------------------------------------------------------------
-// Buttons and pictures
+// A lost WebGL context: everything made again once it is back.
 // ---------------------------------------------------------------------------
-$('revert').addEventListener('click', () => revert().catch(showError));
-$('save').addEventListener('click', () => {
-    vertex.save();
-    fragment.save();
+canvas.addEventListener('webglcontextlost', (event) => {
+    event.preventDefault(); // asks for the context back
+    lost = true;
+    say('status', 'The WebGL context was lost; waiting for the browser to give it back…', true);
 });
-function pictureFile(file) {
-    if (file) {
-        const url = URL.createObjectURL(file);
-        usePicture(url)
-            .then(() => (status.textContent = `picture: ${file.name}`))
-            .catch(showError)
-            .finally(() => URL.revokeObjectURL(url));
+canvas.addEventListener('webglcontextrestored', () => {
+    renderer = createRenderer(canvas);
+    lost = false;
+    if (picture) {
+        renderer.setPicture(picture);
     }
-}
-$('picture').addEventListener('change', (event) => pictureFile(event.target.files[0]));
-canvas.addEventListener('dragover', (event) => event.preventDefault());
-canvas.addEventListener('drop', (event) => {
-    event.preventDefault();
-    pictureFile(event.dataTransfer.files[0]);
+    const built = rebuild();
+    dirty = true;
+    profileWanted = true;
+    say('status', `The WebGL context was lost and is back: the pair ${built ? 'rebuilt' : 'did not rebuild'}, the picture and the frame made again.`, !built);
 });
 
-function showError(error) {
-    logView.textContent = String(error.message || error);
-}
+// ---------------------------------------------------------------------------
+// A link to share
+// ---------------------------------------------------------------------------
+$('share').addEventListener('click', async () => {
+    const fragment = await encodePair({ vertex: editors.vertex.text, fragment: editors.fragment.text }, repository);
+    const link = `${location.origin}${location.pathname}${location.search}${fragment}`;
+    $('link').value = link;
+    $('link').dataset.length = String(link.length);
+    if (!fragment) {
+        say('share-status', 'This is the repository\'s pair: the plain address shows it.');
+    } else if (link.length > maxLinkLength) {
+        say('share-status', `This pair makes a link of ${link.length} characters, too long to pass around safely (more than ${maxLinkLength}); Save the two files instead.`, true);
+    } else {
+        say('share-status', `A link of ${link.length} characters carries this pair.`);
+        history.replaceState(null, '', link);
+    }
+});
+$('copy').addEventListener('click', async () => {
+    if (!$('link').value) {
+        return;
+    }
+    $('link').select();
+    try {
+        await navigator.clipboard.writeText($('link').value);
+        say('share-status', 'Copied.');
+    } catch {
+        say('share-status', 'The browser did not allow copying: the link is selected, copy it with the keyboard.', true);
+    }
+});
 
-Promise.all([revert(), usePicture(files.picture)])
-    .then(() => requestAnimationFrame(paint))
-    .catch((error) => {
-        showError(error);
+// ---------------------------------------------------------------------------
+// A clip to keep
+// ---------------------------------------------------------------------------
+$('record').disabled = !canRecord();
+if (!canRecord()) {
+    say('record-status', 'This browser has no video encoder (WebCodecs): recording is not available.');
+}
+$('record').addEventListener('click', async () => {
+    if (recording || !renderer.hasPair() || !picture) {
+        return;
+    }
+    recording = true;
+    $('record').disabled = true;
+    const start = performance.now();
+    const at = pointer.seen ? { x: pointer.x, y: pointer.y } : { x: screenW / 2, y: screenH / 2 };
+    try {
+        const clip = await recordRipple(
+            canvas,
+            (s) => renderer.drawFrame(s.warp, s.radius, s.dt, s.mouseX, s.mouseY),
+            at,
+            (k) => say('record-status', `recording: tick ${k} of ${lastTick}`),
+        );
+        const seconds = (performance.now() - start) / 1000;
+        const link = document.createElement('a');
+        link.href = URL.createObjectURL(clip);
+        link.download = clipFileName;
+        link.id = 'clip';
+        link.textContent = `${clipFileName} (${(clip.size / 1e6).toFixed(1)} MB)`;
+        $('record-status').replaceChildren(`${lastTick} frames at 60 a second, recorded in ${seconds.toFixed(1)} s: `, link);
+        root.dataset.recordSeconds = seconds.toFixed(2);
+        link.click();
+    } catch (error) {
+        say('record-status', `recording failed: ${error.message}`, true);
+    } finally {
+        recording = false;
+        $('record').disabled = false;
+        dirty = true;
+    }
+});
+
+// ---------------------------------------------------------------------------
+// Start: the repository's files, or the pair of a shared link.
+// ---------------------------------------------------------------------------
+async function start() {
+    if (still && still.error) {
+        $('address').textContent = still.error;
+        $('address').hidden = false;
         root.dataset.state = 'error';
-    });
+    }
+    await loadRepository();
+    knobs.setRepository(repository.vertex, repository.fragment);
+    let pair = { ...repository };
+    try {
+        const shared = await decodePair(location.hash, repository);
+        if (shared) {
+            pair = shared;
+            $('edited').textContent =
+                'This is an edited pair from a link, not the repository\'s. Revert returns to the repository\'s files.';
+            $('edited').hidden = false;
+        }
+    } catch (error) {
+        $('edited').textContent = `This link's pair could not be used (${error.message}); showing the repository's.`;
+        $('edited').hidden = false;
+    }
+    editors.vertex.text = pair.vertex;
+    editors.fragment.text = pair.fragment;
+    knobs.sync();
+    rebuild();
+    await usePicture(await fetchBlob(files.picture), 'bg0.png', true);
+    if (!picture) {
+        throw new Error('bg0.png could not be shown');
+    }
+    showReadout();
+    requestAnimationFrame(paint);
+}
+start().catch((error) => {
+    showError(error);
+    root.dataset.state = 'error';
+});

@@ -14,7 +14,7 @@
 // first, so gl_FragCoord and texture coordinates grow upwards and the top
 // row of the picture has t = 1.
 
-import { adapt, mapLog } from './adapt.js';
+import { adapt, mapLog, precheck } from './adapt.js';
 
 export const screenW = 800;
 export const screenH = 600;
@@ -219,15 +219,42 @@ export function createRenderer(canvas) {
         gl.uniform2f(u.dim, screenW, screenH);
     }
 
+    // Draws the picture through a program into windowBuffer with the given
+    // state, the grid and border left out.
+    // Without blending, what the pair writes lands as it is, alpha included.
+    function drawPicture(pass, picture, state, blend = true) {
+        gl.bindFramebuffer(gl.FRAMEBUFFER, windowBuffer.framebuffer);
+        gl.viewport(0, 0, screenW, screenH);
+        gl.clearColor(0, 0, 1, 1);
+        gl.clear(gl.COLOR_BUFFER_BIT);
+        if (blend) {
+            gl.enable(gl.BLEND);
+            gl.blendFunc(gl.ONE, gl.ONE_MINUS_SRC_ALPHA);
+        } else {
+            gl.disable(gl.BLEND);
+        }
+        gl.useProgram(pass.program);
+        setUniforms(pass, state.warp, state.radius, state.dt, state.mouseX, state.mouseY);
+        drawQuad(pass, picture);
+    }
+
     return {
         derivatives: Boolean(derivatives),
+        maxTextureSize: gl.getParameter(gl.MAX_TEXTURE_SIZE),
 
-        // Builds the user's pair; keeps the last pair that built on failure.
-        // Returns { ok, log, adapted: { vertex, fragment } }.
-        buildPair(vertexText, fragmentText) {
+        // Compiles and links the user's pair without putting it in use.
+        // Returns { ok, log, adapted: { vertex, fragment }, candidate }; the
+        // log is in the user's line numbers.
+        build(vertexText, fragmentText) {
             const vertex = adapt(vertexText, 'vertex');
             const fragment = adapt(fragmentText, 'fragment');
             const adapted = { vertex: vertex.source, fragment: fragment.source };
+            for (const [stage, text] of [['vertex', vertexText], ['fragment', fragmentText]]) {
+                const problem = precheck(text, stage);
+                if (problem) {
+                    return { ok: false, log: `${stage} shader:\nERROR: 0:${problem.line}: ${problem.message}`, adapted };
+                }
+            }
             const built = link(gl, vertex.source, fragment.source, {
                 vertex: vertex.headerLines,
                 fragment: fragment.headerLines,
@@ -235,11 +262,70 @@ export function createRenderer(canvas) {
             if (!built.program) {
                 return { ok: false, log: built.log, adapted };
             }
+            return { ok: true, log: '', adapted, candidate: locate(built.program) };
+        },
+
+        // Puts a built candidate in use in place of the last pair.
+        adopt(candidate) {
             if (pair) {
                 gl.deleteProgram(pair.program);
             }
-            pair = locate(built.program);
-            return { ok: true, log: '', adapted };
+            pair = candidate;
+        },
+
+        discard(candidate) {
+            gl.deleteProgram(candidate.program);
+        },
+
+        // Milliseconds that a candidate takes for a patch of w x h pixels
+        // with the given state (at window pixel x, y from the bottom left),
+        // waited for with a one-pixel read. Draws into windowBuffer only,
+        // which every frame composes anew, so the canvas keeps its frame.
+        timePatch(candidate, w, h, x, y, state) {
+            const pixel = new Uint8Array(4);
+            gl.bindFramebuffer(gl.FRAMEBUFFER, windowBuffer.framebuffer);
+            gl.readPixels(0, 0, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, pixel); // nothing queued before
+            const start = performance.now();
+            gl.enable(gl.SCISSOR_TEST);
+            gl.scissor(x, y, w, h);
+            drawPicture(candidate, myImage.texture, state);
+            gl.disable(gl.SCISSOR_TEST);
+            gl.readPixels(x, y, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, pixel);
+            return performance.now() - start;
+        },
+
+        // A texture of the program's kind (nearest, clamped, bottom row
+        // first) from RGBA bytes, bottom row first.
+        texture(width, height, bytes) {
+            const texture = gl.createTexture();
+            gl.bindTexture(gl.TEXTURE_2D, texture);
+            gl.pixelStorei(gl.UNPACK_PREMULTIPLY_ALPHA_WEBGL, false);
+            gl.pixelStorei(gl.UNPACK_FLIP_Y_WEBGL, false);
+            gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, width, height, 0, gl.RGBA, gl.UNSIGNED_BYTE, bytes);
+            nearestClamped(gl);
+            return texture;
+        },
+
+        deleteTexture(texture) {
+            gl.deleteTexture(texture);
+        },
+
+        // The pair in use drawn over `picture` (a texture made above) with
+        // the given state, without grid or border, blended over the blue
+        // clear or not; returns windowBuffer as RGBA bytes, bottom row first.
+        // Null when no pair has built.
+        drawPairPixels(picture, state, { blend = true } = {}) {
+            if (!pair) {
+                return null;
+            }
+            drawPicture(pair, picture, state, blend);
+            const bytes = new Uint8Array(screenW * screenH * 4);
+            gl.readPixels(0, 0, screenW, screenH, gl.RGBA, gl.UNSIGNED_BYTE, bytes);
+            return bytes;
+        },
+
+        isContextLost() {
+            return gl.isContextLost();
         },
 
         hasPair() {

@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
 import path from 'node:path';
 import { adapt, mapLog } from '../../web/adapt.js';
-import { repo } from './browser.js';
+import { repo } from '../../testkit/browser.js';
 
 // Built-ins that GLSL ES 1.00 lacks; what remains is ES's own.
 const desktopOnly = /\b(gl_Vertex|gl_MultiTexCoord\d|gl_Color|gl_ModelViewProjectionMatrix|gl_TexCoord|gl_FrontColor)\b/;

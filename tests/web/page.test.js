@@ -8,7 +8,9 @@ import { readFile, writeFile, mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { PNG } from 'pngjs';
 import path from 'node:path';
-import { serve, launch, open, grab, loadPng, rms, pixel, edit, canvasPoint, repo } from './browser.js';
+import {
+    serve, launch, open, grab, loadPng, rms, pixel, edit, canvasPoint, repo, reported, waitForTicks, afterPaint, nextBuild,
+} from '../../testkit/browser.js';
 
 let server;
 let chromium;
@@ -69,11 +71,12 @@ for (const [name, still] of references) {
 test('the probe pair receives the program values and conventions', async () => {
     const { page: p } = await open(chromium.browser, page('?still=150,430,280'));
     const fixtures = path.join(repo, 'tests/fixtures');
+    const from = await reported(p);
     await edit(p, 'vertex', await readFile(path.join(fixtures, 'probeVert.glsl'), 'utf8'));
     await edit(p, 'fragment', await readFile(path.join(fixtures, 'probeFrag.glsl'), 'utf8'));
-    await p.waitForFunction(() => document.getElementById('adapted-fragment').textContent.includes('Probe fragment stage'));
-    assert.equal(await p.$eval('#status', (e) => e.textContent), 'built');
-    await new Promise((resolve) => setTimeout(resolve, 300)); // the next paint
+    await nextBuild(p, from);
+    assert.match(await p.$eval('#adapted-fragment', (e) => e.textContent), /Probe fragment stage/);
+    assert.match(await p.$eval('#status', (e) => e.textContent), /^built/);
     const image = await grab(p);
     // Cells 100 pixels wide at window row 450: value + 4096 = red * 256 + green.
     const decode = (cell) => {
@@ -115,8 +118,6 @@ function changedPixels(frame, idle) {
     return { count, x: count ? sumX / count : NaN, y: count ? sumY / count : NaN };
 }
 
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-
 for (const [button, starts] of [
     ['left', true],
     ['middle', true],
@@ -129,8 +130,9 @@ for (const [button, starts] of [
         const idle = await grab(p);
         const at = await canvasPoint(p, 300, 250);
         await p.mouse.move(at.x, at.y);
+        const from = await reported(p);
         await p.mouse.click(at.x, at.y, { button });
-        await sleep(500);
+        await waitForTicks(p, from, 30);
         const ring = changedPixels(await grab(p), idle);
         if (starts) {
             assert.ok(ring.count > 1000, `changed pixels: ${ring.count}`);
@@ -143,18 +145,21 @@ for (const [button, starts] of [
     });
 }
 
-test('a ripple is over about 2.1 s after the click', async () => {
+test('a ripple is under way after 90 ticks and over after 123', async () => {
     const { page: p } = await open(chromium.browser, page());
     const idle = await grab(p);
     const at = await canvasPoint(p, 430, 280);
     await p.mouse.move(at.x, at.y);
     await p.mouse.click(at.x, at.y);
-    const clicked = Date.now();
-    // 123 ticks at 60 Hz is 2.05 s: well under way at 1.5 s, over by 2.6 s.
-    await sleep(1500 - (Date.now() - clicked));
-    assert.ok(changedPixels(await grab(p), idle).count > 0, 'still rippling at 1.5 s');
-    await sleep(2600 - (Date.now() - clicked));
-    assert.equal(changedPixels(await grab(p), idle).count, 0, 'idle again at 2.6 s');
+    // The page's ticks since the click, however slowly the machine runs them.
+    await p.waitForFunction(() => Number(document.documentElement.dataset.rippleTick) < 90, { polling: 'raf', timeout: 60000 });
+    await p.waitForFunction(() => Number(document.documentElement.dataset.rippleTick) >= 90, { polling: 'raf', timeout: 60000 });
+    const late = await reported(p);
+    assert.ok(late.rippleTick < 123, `tick ${late.rippleTick}`);
+    assert.ok(changedPixels(await grab(p), idle).count > 0, 'still rippling at tick 90');
+    await p.waitForFunction(() => Number(document.documentElement.dataset.rippleTick) >= 123, { polling: 'raf', timeout: 60000 });
+    await afterPaint(p);
+    assert.equal(changedPixels(await grab(p), idle).count, 0, 'idle again at tick 123');
     await p.close();
 });
 
@@ -164,18 +169,24 @@ test('a broken edit shows the log in the user lines and keeps the last frame; Re
     const source = await p.$eval('#fragment', (e) => e.value);
     const lines = source.split('\n');
     lines[4] = 'this is not GLSL;';
+    const from = await reported(p);
     await edit(p, 'fragment', lines.join('\n'));
-    await p.waitForFunction(() => document.getElementById('log').textContent !== '');
+    await nextBuild(p, from);
     const log = await p.$eval('#log', (e) => e.textContent);
     assert.match(log, /\b0:5\b/, log);
-    await sleep(300);
     assert.equal(rms(await grab(p), before), 0, 'the last pair that built stays');
     assert.equal(await p.evaluate(() => document.documentElement.dataset.state), 'ready');
+    // The failing line is marked in the gutter, and its log line leads to it.
+    assert.deepEqual(await p.$$eval('#fragment-lines .error', (spans) => spans.map((s) => s.textContent)), ['5']);
+    await p.click('#log button');
+    const selected = await p.$eval('#fragment', (e) => [document.activeElement === e, e.value.slice(e.selectionStart, e.selectionEnd)]);
+    assert.deepEqual(selected, [true, 'this is not GLSL;']);
 
     await p.click('#revert');
     await p.waitForFunction(() => document.getElementById('log').textContent === '');
     assert.equal(await p.$eval('#fragment', (e) => e.value), source);
-    await sleep(300);
+    assert.equal(await p.$$eval('#fragment-lines .error', (spans) => spans.length), 0, 'the mark goes with the fault');
+    await afterPaint(p);
     assert.equal(rms(await grab(p), before), 0);
     await p.close();
 });
@@ -192,8 +203,8 @@ test('a chosen picture is stretched over the frame, its alpha over the blue clea
     const { page: p } = await open(chromium.browser, page('?still=idle'));
     const input = await p.$('#picture');
     await input.uploadFile(file);
-    await p.waitForFunction(() => document.getElementById('status').textContent === 'picture: half.png');
-    await sleep(300);
+    await p.waitForFunction(() => document.getElementById('picture-status').textContent === 'picture: half.png');
+    await afterPaint(p);
     const image = await grab(p);
     for (const [x, y] of [[5, 5], [400, 300], [790, 590]]) {
         const [r, g, b] = pixel(image, x, y);

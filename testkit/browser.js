@@ -1,6 +1,9 @@
-// Test helpers for the page in web/: a static server on 127.0.0.1 for the
-// repository, Debian's Chromium (headless, WebGL through ANGLE on
-// SwiftShader) driven by puppeteer-core, and frames read back as RGBA.
+// The browser kit, shared by the page's tests (tests/web/) and the scripts
+// that capture the page: a static server on 127.0.0.1 for the repository,
+// Debian's Chromium (headless, WebGL through ANGLE on SwiftShader) driven by
+// puppeteer-core, frames read back as RGBA, and waits on what the page
+// reports (data-tick, data-frames, data-builds on <html>) instead of the
+// clock.
 import { createServer } from 'node:http';
 import { existsSync } from 'node:fs';
 import { readFile, mkdtemp, rm } from 'node:fs/promises';
@@ -10,7 +13,7 @@ import { fileURLToPath } from 'node:url';
 import puppeteer from 'puppeteer-core';
 import { PNG } from 'pngjs';
 
-export const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+export const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 
 const types = {
     '.html': 'text/html; charset=utf-8',
@@ -18,6 +21,7 @@ const types = {
     '.css': 'text/css; charset=utf-8',
     '.glsl': 'text/plain; charset=utf-8',
     '.png': 'image/png',
+    '.svg': 'image/svg+xml',
 };
 
 // Serves files below the repository, nothing outside it. Resolves to the base URL.
@@ -142,4 +146,40 @@ export async function edit(page, id, text) {
         id,
         text,
     );
+}
+
+// What the page reports on <html>: { state, tick, frames, builds, ... }, the
+// counters as numbers.
+export async function reported(page) {
+    return page.evaluate(() => {
+        const d = { ...document.documentElement.dataset };
+        for (const key of ['tick', 'rippleTick', 'frames', 'builds']) {
+            d[key] = Number(d[key]);
+        }
+        return d;
+    });
+}
+
+// Waits until the page has run `ticks` more ripple ticks than `from` (a
+// reported() value) and drawn a frame after them.
+export async function waitForTicks(page, from, ticks, timeout = 60000) {
+    await page.waitForFunction(
+        (target) => Number(document.documentElement.dataset.tick) >= target,
+        { timeout, polling: 'raf' },
+        from.tick + ticks,
+    );
+}
+
+// Waits until the page has painted twice more: whatever was changed before
+// this call (a pair, a picture, a pointer) is on the canvas after it, since
+// the page draws in its own animation-frame callback, which runs before ours.
+export async function afterPaint(page) {
+    await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+}
+
+// Waits until the page has finished a build after `from` (a reported()
+// value), then for the paint after it.
+export async function nextBuild(page, from, timeout = 60000) {
+    await page.waitForFunction((n) => Number(document.documentElement.dataset.builds) > n, { timeout, polling: 'raf' }, from.builds);
+    await afterPaint(page);
 }

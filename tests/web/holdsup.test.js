@@ -1,0 +1,405 @@
+// The page holds up under what people do to it: a pair far too slow to draw,
+// a lost context, pictures too large or not pictures at all, the keyboard
+// alone, assistive technology, a phone and small windows, a bad address, a
+// page opened as a file, and a server whose port is taken.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import { createServer } from 'node:net';
+import { readFile, writeFile, mkdtemp, rm } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { createRequire } from 'node:module';
+import path from 'node:path';
+import { PNG } from 'pngjs';
+import {
+    serve, launch, open, grab, rms, pixel, edit, canvasPoint, repo, reported, waitForTicks, afterPaint, nextBuild,
+} from '../../testkit/browser.js';
+
+let server;
+let chromium;
+let scratch;
+before(async () => {
+    server = await serve();
+    chromium = await launch();
+    scratch = await mkdtemp(path.join(tmpdir(), 'shaderdemo-holdsup-'));
+});
+after(async () => {
+    await chromium?.close();
+    server?.close();
+    await rm(scratch, { recursive: true, force: true });
+});
+
+const page = (query = '') => `${server.base}/web/index.html${query}`;
+const text = (p, selector) => p.$eval(selector, (e) => e.textContent);
+
+// The repository's fragment stage with a loop of n sines before its last line.
+async function slowFragment(n) {
+    const lines = (await readFile(path.join(repo, 'data/myShaderFrag2.glsl'), 'utf8')).split('\n');
+    const last = lines.findLastIndex((line) => line.includes('gl_FragColor'));
+    lines.splice(last, 0,
+        `    float acc = 0.0; for (int i = 0; i < ${n}; i++) { acc += sin(acc + float(i) * uv.x); } colour.rgb += acc * 1e-9;`);
+    return lines.join('\n');
+}
+
+test('a pair far too slow to draw is not drawn; Revert restores the repository pair and the idle frame', async () => {
+    const { page: p } = await open(chromium.browser, page());
+    const idle = await grab(p);
+    const from = await reported(p);
+    await edit(p, 'fragment', await slowFragment(100000));
+    await nextBuild(p, from);
+    const status = await text(p, '#status');
+    assert.match(status, /too slow to draw: a frame would take about [\d.]+ (s|ms) \(the budget is 100 ms\)/, status);
+    console.log(`slow pair: ${status}`);
+    // The page still answers at once: Revert brings the repository's pair and
+    // the idle frame back.
+    const started = Date.now();
+    const beforeRevert = await reported(p);
+    await p.click('#revert');
+    await nextBuild(p, beforeRevert);
+    await p.waitForFunction(() => document.getElementById('picture-status').textContent.startsWith('picture: bg0.png'));
+    await afterPaint(p);
+    const seconds = (Date.now() - started) / 1000;
+    console.log(`Revert under the slow pair: ${seconds.toFixed(2)} s`);
+    assert.match(await text(p, '#status'), /^built/);
+    assert.equal(await p.$eval('#fragment', (e) => e.value), await readFile(path.join(repo, 'data/myShaderFrag2.glsl'), 'utf8'));
+    assert.equal(rms(await grab(p), idle), 0);
+    assert.ok(seconds < 20, `Revert took ${seconds} s`); // a hostage page takes minutes
+    await p.close();
+});
+
+test('a pair under the budget still animates', async () => {
+    const { page: p } = await open(chromium.browser, page());
+    // Calibrate on this machine: the cost of 200 sines a pixel, then a loop
+    // for about a third of the budget.
+    let from = await reported(p);
+    await edit(p, 'fragment', await slowFragment(200));
+    await nextBuild(p, from);
+    const perSine = Number(await p.evaluate(() => document.documentElement.dataset.frameCost)) / 200;
+    const n = Math.max(1, Math.floor(35 / perSine));
+    from = await reported(p);
+    await edit(p, 'fragment', await slowFragment(n));
+    await nextBuild(p, from);
+    const cost = Number(await p.evaluate(() => document.documentElement.dataset.frameCost));
+    console.log(`${n} sines a pixel: estimated ${cost.toFixed(1)} ms a frame`);
+    assert.match(await text(p, '#status'), /^built: a frame costs about/);
+    const idle = await grab(p);
+    const at = await canvasPoint(p, 400, 300);
+    from = await reported(p);
+    await p.mouse.click(at.x, at.y);
+    await waitForTicks(p, from, 20);
+    await afterPaint(p);
+    assert.ok(rms(await grab(p), idle) > 0, 'the ripple is drawn with this pair');
+    await p.close();
+});
+
+test('a lost WebGL context is rebuilt and says so', async () => {
+    const { page: p } = await open(chromium.browser, page('?still=150,430,280'));
+    const before = await grab(p);
+    const restored = p.evaluate(() => new Promise((resolve) => {
+        const canvas = document.getElementById('frame');
+        const lose = canvas.getContext('webgl').getExtension('WEBGL_lose_context');
+        canvas.addEventListener('webglcontextlost', () => setTimeout(() => lose.restoreContext(), 50), { once: true });
+        canvas.addEventListener('webglcontextrestored', () => resolve(), { once: true });
+        lose.loseContext();
+    }));
+    await restored;
+    await afterPaint(p);
+    await afterPaint(p);
+    assert.match(await text(p, '#status'), /context was lost and is back: the pair rebuilt/);
+    assert.equal(rms(await grab(p), before), 0, 'the same frame again');
+    await p.close();
+});
+
+// Pictures made here: one wider than any texture, an SVG with only a
+// viewBox, and bytes that are no picture.
+async function pictures() {
+    const wide = new PNG({ width: 9000, height: 6 });
+    for (let i = 0; i < wide.data.length; i += 4) {
+        wide.data.set([40, 200, 90, 255], i);
+    }
+    const files = {
+        wide: path.join(scratch, 'wide9000.png'),
+        svg: path.join(scratch, 'viewbox.svg'),
+        junk: path.join(scratch, 'junk.png'),
+    };
+    await writeFile(files.wide, PNG.sync.write(wide));
+    await writeFile(files.svg, '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 4 3"><rect width="4" height="3" fill="#c83264"/></svg>');
+    await writeFile(files.junk, 'this is not a picture\n');
+    return files;
+}
+
+test('pictures: too large is reduced, an SVG without a size is drawn, junk is named and the picture stays', async () => {
+    const files = await pictures();
+    const { page: p } = await open(chromium.browser, page('?still=idle'));
+    const input = await p.$('#picture');
+    const choose = async (file) => {
+        await input.uploadFile(file);
+        await p.waitForFunction((name) => document.getElementById('picture-status').textContent.includes(name), {}, path.basename(file));
+        await afterPaint(p);
+        return grab(p);
+    };
+    const near = (got, want) => got.slice(0, 3).every((c, i) => Math.abs(c - want[i]) <= 2);
+
+    let image = await choose(files.wide);
+    assert.match(await text(p, '#picture-status'), /^picture: wide9000\.png \(9000×6, above the \d+-pixel texture limit: reduced to 800×600 first\)$/);
+    assert.ok(near(pixel(image, 400, 300), [40, 200, 90]), `${pixel(image, 400, 300)}`);
+
+    image = await choose(files.svg);
+    assert.equal(await text(p, '#picture-status'), 'picture: viewbox.svg (drawn at 800×600)');
+    for (const [x, y] of [[5, 5], [400, 300], [794, 594]]) {
+        assert.ok(near(pixel(image, x, y), [200, 50, 100]), `(${x}, ${y}) is ${pixel(image, x, y)}`);
+    }
+
+    const logBefore = await text(p, '#log');
+    image = await choose(files.junk);
+    assert.match(await text(p, '#picture-status'), /^junk\.png: this browser cannot decode it as a picture; the previous picture stays$/);
+    assert.ok(near(pixel(image, 400, 300), [200, 50, 100]), 'the SVG is still shown');
+    assert.equal(await text(p, '#log'), logBefore, 'the build log is untouched');
+
+    // The same file chosen twice loads twice, and Revert brings bg0.png back.
+    image = await choose(files.svg);
+    assert.equal(await text(p, '#picture-status'), 'picture: viewbox.svg (drawn at 800×600)', 'the error went');
+    await p.click('#revert');
+    await p.waitForFunction(() => document.getElementById('picture-status').textContent === "picture: bg0.png (the repository's)");
+    await afterPaint(p);
+    const { page: fresh } = await open(chromium.browser, page('?still=idle'));
+    assert.equal(rms(await grab(p), await grab(fresh)), 0, 'Revert restores bg0.png');
+    await fresh.close();
+    await p.close();
+});
+
+test('a broken pair and a bad picture keep their own messages', async () => {
+    const files = await pictures();
+    const { page: p } = await open(chromium.browser, page('?still=idle'));
+    const from = await reported(p);
+    await edit(p, 'vertex', '#version 330\nvoid main() { gl_Position = vec4(0.0); }\n');
+    await nextBuild(p, from);
+    assert.match(await text(p, '#log'), /ERROR: 0:1: "#version 330" cannot be adapted: this page runs GLSL 1\.10 or 1\.20/);
+    assert.deepEqual(await p.$$eval('#vertex-lines .error', (s) => s.map((e) => e.textContent)), ['1']);
+    await (await p.$('#picture')).uploadFile(files.junk);
+    await p.waitForFunction(() => document.getElementById('picture-status').textContent.startsWith('junk.png'));
+    assert.match(await text(p, '#log'), /cannot be adapted/, 'the log stays');
+    assert.match(await text(p, '#status'), /^build failed/);
+
+    const again = await reported(p);
+    await edit(p, 'fragment', '');
+    await nextBuild(p, again);
+    assert.match(await text(p, '#log'), /cannot be adapted/, 'the vertex stage is reported first');
+    const vertex = await readFile(path.join(repo, 'data/myShaderVert.glsl'), 'utf8');
+    const third = await reported(p);
+    await edit(p, 'vertex', vertex);
+    await nextBuild(p, third);
+    assert.match(await text(p, '#log'), /fragment shader:\s*ERROR: 0:1: the fragment source is empty: it needs a "void main\(\)"/);
+    await p.close();
+});
+
+test('the keyboard alone reaches every control, with a visible focus, and Enter ripples', async () => {
+    const { page: p } = await open(chromium.browser, page());
+    const visited = [];
+    for (let i = 0; i < 80; ++i) {
+        await p.keyboard.press('Tab');
+        const here = await p.evaluate(() => {
+            const e = document.activeElement;
+            const style = getComputedStyle(e);
+            const label = e.closest('.file');
+            const shown = label ? getComputedStyle(label) : style;
+            return {
+                id: e.id || e.dataset.name || e.tagName.toLowerCase(),
+                visible: (shown.outlineStyle !== 'none' && parseFloat(shown.outlineWidth) > 0) || style.boxShadow !== 'none',
+            };
+        });
+        if (visited.length && here.id === visited[0].id) {
+            break;
+        }
+        if (here.id === 'body') {
+            continue; // focus has left the page for the browser's own controls
+        }
+        visited.push(here);
+        if (here.id === 'vertex' || here.id === 'fragment') {
+            // Tab indents in an editor; Escape, then Tab, moves on.
+            await p.keyboard.press('Escape');
+        }
+    }
+    const ids = visited.map((v) => v.id);
+    for (const id of ['frame', 'revert', 'save', 'picture', 'play', 'tick', 'share', 'record', 'vertex', 'fragment', 'summary']) {
+        assert.ok(ids.includes(id), `${id} is not reached: ${ids.join(' ')}`);
+    }
+    const unseen = visited.filter((v) => !v.visible).map((v) => v.id);
+    assert.deepEqual(unseen, [], 'focus is visible everywhere');
+
+    // Tab inside an editor indents.
+    await p.focus('#vertex');
+    await p.evaluate(() => document.getElementById('vertex').setSelectionRange(0, 0));
+    await p.keyboard.press('Tab');
+    assert.ok((await p.$eval('#vertex', (e) => e.value)).startsWith('    #version'), 'Tab indents');
+
+    // Enter on the canvas: a ripple at the centre, before any pointer.
+    const { page: q } = await open(chromium.browser, page());
+    const idle = await grab(q);
+    await q.focus('#frame');
+    const from = await reported(q);
+    await q.keyboard.press('Enter');
+    await waitForTicks(q, from, 30);
+    await afterPaint(q);
+    const frame = await grab(q);
+    let sx = 0;
+    let sy = 0;
+    let count = 0;
+    for (let y = 0; y < 600; ++y) {
+        for (let x = 0; x < 800; ++x) {
+            const k = (y * 800 + x) * 4;
+            if (frame.data[k] !== idle.data[k] || frame.data[k + 1] !== idle.data[k + 1] || frame.data[k + 2] !== idle.data[k + 2]) {
+                sx += x;
+                sy += y;
+                ++count;
+            }
+        }
+    }
+    assert.ok(count > 1000 && Math.hypot(sx / count - 400, sy / count - 300) < 12, `${count} pixels around (${sx / count}, ${sy / count})`);
+    await q.close();
+    await p.close();
+});
+
+test('axe-core finds no violation', async () => {
+    const require = createRequire(import.meta.url);
+    const axeSource = await readFile(require.resolve('axe-core/axe.min.js'), 'utf8');
+    const { page: p } = await open(chromium.browser, page());
+    await p.evaluate(axeSource);
+    const result = await p.evaluate(async () => {
+        const r = await window.axe.run(document);
+        return r.violations.map((v) => `${v.id} (${v.impact}): ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`);
+    });
+    assert.deepEqual(result, []);
+    await p.close();
+});
+
+test('on a phone the whole canvas shows, the code is readable, and a tap ripples at the tap', async () => {
+    const p = await chromium.browser.newPage();
+    await p.emulate({ viewport: { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true }, userAgent: 'phone' });
+    await p.goto(page());
+    await p.waitForFunction(() => document.documentElement.dataset.state === 'ready', { timeout: 30000 });
+    const layout = await p.evaluate(() => {
+        const box = document.getElementById('frame').getBoundingClientRect();
+        return {
+            box: { left: box.left, right: box.right, width: box.width },
+            viewport: window.innerWidth,
+            page: document.documentElement.scrollWidth,
+            code: parseFloat(getComputedStyle(document.getElementById('fragment')).fontSize),
+        };
+    });
+    assert.equal(layout.viewport, 390, 'laid out at the device width');
+    assert.ok(layout.box.left >= 0 && layout.box.right <= 390, JSON.stringify(layout));
+    assert.ok(layout.page <= 390, `the page is ${layout.page} px wide`);
+    assert.ok(layout.code >= 12, `code at ${layout.code} px`);
+
+    const idle = await grab(p);
+    const at = await canvasPoint(p, 250, 200);
+    const from = await reported(p);
+    await p.touchscreen.tap(at.x, at.y);
+    await waitForTicks(p, from, 30);
+    await afterPaint(p);
+    const frame = await grab(p);
+    let sx = 0;
+    let sy = 0;
+    let count = 0;
+    for (let k = 0; k < frame.data.length; k += 4) {
+        if (frame.data[k] !== idle.data[k] || frame.data[k + 1] !== idle.data[k + 1]) {
+            sx += (k / 4) % 800;
+            sy += Math.floor(k / 4 / 800);
+            ++count;
+        }
+    }
+    assert.ok(count > 1000 && Math.hypot(sx / count - 250, sy / count - 200) < 12, `${count} around (${sx / count}, ${sy / count})`);
+    await p.close();
+});
+
+for (const [width, height] of [[1024, 768], [1360, 900]]) {
+    test(`at ${width}×${height} the canvas and an editor are in view, and 80 columns fit`, async () => {
+        const p = await chromium.browser.newPage();
+        await p.setViewport({ width, height });
+        await p.goto(page('?still=idle'));
+        await p.waitForFunction(() => document.documentElement.dataset.state === 'ready', { timeout: 30000 });
+        const fit = await p.evaluate(() => {
+            const inView = (e) => {
+                const r = e.getBoundingClientRect();
+                return r.top >= 0 && r.left >= 0 && r.right <= innerWidth && r.top + Math.min(r.height, 120) <= innerHeight;
+            };
+            const area = document.getElementById('fragment');
+            area.value = '//' + 'x'.repeat(78) + '\nvoid main() {}\n';
+            return {
+                canvas: inView(document.getElementById('frame')),
+                editor: inView(area),
+                sideways: area.scrollWidth - area.clientWidth,
+                page: document.documentElement.scrollWidth - innerWidth,
+            };
+        });
+        assert.ok(fit.canvas && fit.editor, JSON.stringify(fit));
+        assert.ok(fit.sideways <= 0, `an 80-column line scrolls by ${fit.sideways} px`);
+        assert.ok(fit.page <= 0, `the page scrolls sideways by ${fit.page} px`);
+        await p.close();
+    });
+}
+
+test('a ?still= it does not take is an error that says which forms it takes', async () => {
+    for (const value of ['abc', '', '1,2', '1,2,3,4', 'NaN,1,2', '150,,280']) {
+        const { page: p, state } = await open(chromium.browser, page(`?still=${encodeURIComponent(value)}`));
+        assert.equal(state, 'error', `?still=${value}`);
+        assert.match(await text(p, '#address'), /\?still= takes "idle" or "R,X,Y"/);
+        await p.close();
+    }
+});
+
+test('opened as a file, the page says how to serve it', async () => {
+    const p = await chromium.browser.newPage();
+    await p.goto(`file://${path.join(repo, 'web/index.html')}`);
+    const notice = await p.$eval('#served', (e) => (e.hidden ? '' : e.textContent));
+    assert.match(notice, /bash scripts\/web\.sh/);
+    await p.close();
+});
+
+// scripts/web.sh: binds before it prints, and a taken port is one line.
+function run(command, args, env) {
+    return new Promise((resolve) => {
+        const child = spawn(command, args, { cwd: repo, env: { ...process.env, ...env } });
+        let out = '';
+        child.stdout.on('data', (d) => (out += d));
+        child.stderr.on('data', (d) => (out += d));
+        child.on('exit', (code) => resolve({ code, out }));
+        setTimeout(() => child.kill(), 15000);
+    });
+}
+
+test('scripts/web.sh with its port taken says so in one line and fails', async () => {
+    const taken = createServer();
+    await new Promise((resolve) => taken.listen(0, '127.0.0.1', resolve));
+    const { port } = taken.address();
+    const { code, out } = await run('bash', ['scripts/web.sh'], { PORT: String(port) });
+    taken.close();
+    assert.notEqual(code, 0);
+    const lines = out.trim().split('\n');
+    assert.equal(lines.length, 1, out);
+    assert.match(lines[0], new RegExp(`port ${port} .*PORT=`), out);
+    assert.doesNotMatch(out, /Traceback/);
+});
+
+test('scripts/web.sh prints its address once it serves', async () => {
+    const probe = createServer();
+    await new Promise((resolve) => probe.listen(0, '127.0.0.1', resolve));
+    const { port } = probe.address();
+    await new Promise((resolve) => probe.close(resolve));
+    const child = spawn('bash', ['scripts/web.sh'], { cwd: repo, env: { ...process.env, PORT: String(port) } });
+    const url = await new Promise((resolve, reject) => {
+        let out = '';
+        child.stdout.on('data', (d) => {
+            out += d;
+            const m = /http:\/\/127\.0\.0\.1:\d+\/web\//.exec(out);
+            if (m) {
+                resolve(m[0]);
+            }
+        });
+        child.on('exit', () => reject(new Error(`web.sh ended: ${out}`)));
+    });
+    const response = await fetch(url); // served by the time the line is out
+    child.kill();
+    assert.equal(response.status, 200);
+});

@@ -1,0 +1,58 @@
+// The frame budget: what one frame of a newly built pair would cost, found
+// out before the pair gets the whole frame.
+//
+// A browser hands WebGL's work to another process, which draws it in the
+// order given. A pair that takes seconds a frame, drawn on the clock, fills
+// that queue faster than it drains, and everything after it (the next build,
+// Revert, the pointer) waits behind it: the page is held hostage. So a new
+// pair first draws growing patches of the frame, each waited for, starting
+// with 8 x 8 pixels; the cost a pixel, from the largest patch measured, times
+// 800 x 600 is the estimate. Each patch is at most about 16 times the last, so
+// even a pair that takes most of a millisecond a pixel costs only a few tens
+// of milliseconds to find out. Above the budget the pair is not drawn on the
+// clock.
+
+export const frameBudgetMs = 100; // ten frames a second still animates
+
+const framePixels = 800 * 600;
+const stages = [
+    [1, 1], // the fixed cost of a draw and a read, subtracted from the rest
+    [8, 8],
+    [32, 32],
+    [128, 96],
+    [400, 300],
+    [800, 600],
+];
+// A patch whose own cost is below this says too little about the frame;
+// one above it is measured well enough.
+const reliableMs = 4;
+const enoughMs = 25;
+
+// The ring's state, where a ripple shades the most: radius 150 at the
+// centre, the patch on the ring.
+const probeState = { warp: true, radius: 150, dt: Math.fround(Math.PI), mouseX: 400, mouseY: 300 };
+
+// timePatch(w, h, x, y, state) -> milliseconds. Returns { ms, slow }, the
+// estimated cost of a whole frame and whether it is above the budget.
+export function estimateFrameCost(timePatch, budgetMs = frameBudgetMs) {
+    // The first draw of a new program also compiles it for the rasterizer
+    // (hundreds of milliseconds in SwiftShader): it is not a frame's cost.
+    timePatch(1, 1, 550, 300, probeState);
+    const fixed = timePatch(1, 1, 550, 300, probeState);
+    let estimate = 0;
+    for (const [w, h] of stages.slice(1)) {
+        const x = Math.max(0, Math.min(800 - w, 550 - (w >> 1)));
+        const y = Math.max(0, Math.min(600 - h, 300 - (h >> 1)));
+        let own = Math.max(timePatch(w, h, x, y, probeState) - fixed, 0);
+        if ((own / (w * h)) * framePixels > budgetMs) {
+            // A stall elsewhere (another page, the compositor) makes one
+            // small patch look slow; a slow pair is slow every time.
+            own = Math.min(own, Math.max(timePatch(w, h, x, y, probeState) - fixed, 0));
+        }
+        estimate = (own / (w * h)) * framePixels;
+        if (own >= enoughMs || (own >= reliableMs && estimate > budgetMs)) {
+            break;
+        }
+    }
+    return { ms: estimate, slow: estimate > budgetMs };
+}

@@ -1,0 +1,134 @@
+// Knobs: a slider on every "const float name = number;" line of either
+// source.
+//
+// A knob rewrites the number in the text in place, so Save and a shared link
+// carry it, and asks for a rebuild; the page builds at most once a painted
+// frame, so a drag is coalesced into as many rebuilds as the machine keeps
+// up with. The knobs follow the text: a constant added or removed in an
+// editor adds or removes its knob. Each knob's range is 0 to three times a
+// positive value (three times to 0 for a negative one, -1 to 1 for zero),
+// and its reset button puts back the repository's value.
+
+const constantLine = /^[ \t]*const[ \t]+float[ \t]+([A-Za-z_]\w*)[ \t]*=[ \t]*([-+]?(?:\d+\.?\d*|\.\d+)(?:[eE][-+]?\d+)?)[ \t]*;/gm;
+
+// Every constant of a source: { name, value, start, end }, start and end
+// bounding the number's text.
+export function findConstants(text) {
+    const found = [];
+    for (const match of text.matchAll(constantLine)) {
+        const numberAt = match.index + match[0].lastIndexOf(match[2]);
+        found.push({ name: match[1], value: Number(match[2]), start: numberAt, end: numberAt + match[2].length });
+    }
+    return found;
+}
+
+// A GLSL float literal for a value: four significant digits, always with a
+// point or an exponent.
+export function floatLiteral(value) {
+    let text = String(Number(value.toPrecision(4)));
+    if (!/[.e]/.test(text)) {
+        text += '.0';
+    }
+    return text;
+}
+
+export function rangeOf(value) {
+    if (value > 0) {
+        return { min: 0, max: 3 * value };
+    }
+    if (value < 0) {
+        return { min: 3 * value, max: 0 };
+    }
+    return { min: -1, max: 1 };
+}
+
+// editors: { vertex, fragment } from createEditor; onTurn() after a knob
+// has rewritten a source.
+export function createKnobs(container, editors, onTurn) {
+    let repository = { vertex: new Map(), fragment: new Map() };
+    let rows = new Map(); // "stage:name" -> row elements
+
+    function rowFor(stage, constant) {
+        const key = `${stage}:${constant.name}`;
+        const id = `knob-${stage}-${constant.name}`;
+        const row = document.createElement('div');
+        row.className = 'knob-row';
+        const label = document.createElement('label');
+        label.htmlFor = id;
+        label.textContent = constant.name;
+        label.title = `${editors[stage].fileName}`;
+        const input = document.createElement('input');
+        input.type = 'range';
+        input.id = id;
+        input.dataset.name = constant.name;
+        input.dataset.source = stage;
+        const output = document.createElement('output');
+        output.htmlFor = id;
+        const reset = document.createElement('button');
+        reset.type = 'button';
+        reset.className = 'knob-reset';
+        reset.textContent = '↺';
+        reset.setAttribute('aria-label', `${constant.name}: back to the repository's value`);
+        row.append(label, input, output, reset);
+
+        const range = rangeOf(repository[stage].get(constant.name) ?? constant.value);
+        input.min = String(range.min);
+        input.max = String(range.max);
+        input.step = String((range.max - range.min) / 300);
+        const turn = (value) => {
+            const now = findConstants(editors[stage].text).find((c) => c.name === constant.name);
+            if (!now) {
+                return;
+            }
+            const literal = floatLiteral(value);
+            editors[stage].replace(now.start, now.end, literal);
+            output.value = literal;
+            onTurn();
+        };
+        input.addEventListener('input', () => turn(Number(input.value)));
+        reset.addEventListener('click', () => {
+            const original = repository[stage].get(constant.name);
+            if (original !== undefined) {
+                turn(original);
+                input.value = String(original);
+            }
+        });
+        reset.hidden = !repository[stage].has(constant.name);
+        return { key, row, input, output };
+    }
+
+    return {
+        // The repository's values, for the reset buttons and the ranges.
+        setRepository(vertexText, fragmentText) {
+            repository = {
+                vertex: new Map(findConstants(vertexText).map((c) => [c.name, c.value])),
+                fragment: new Map(findConstants(fragmentText).map((c) => [c.name, c.value])),
+            };
+            rows = new Map(); // ranges follow the new values
+            this.sync();
+        },
+        // Adds and removes knobs as the constants in the text come and go,
+        // and shows each one's value.
+        sync() {
+            const wanted = [];
+            for (const stage of ['vertex', 'fragment']) {
+                for (const constant of findConstants(editors[stage].text)) {
+                    const key = `${stage}:${constant.name}`;
+                    const knob = rows.get(key) || rowFor(stage, constant);
+                    knob.output.value = editors[stage].text.slice(constant.start, constant.end);
+                    if (document.activeElement !== knob.input) {
+                        knob.input.value = String(constant.value);
+                    }
+                    wanted.push(knob);
+                }
+            }
+            rows = new Map(wanted.map((knob) => [knob.key, knob]));
+            const heading = container.querySelector('h2');
+            const current = [...container.querySelectorAll('.knob-row')];
+            const next = wanted.map((knob) => knob.row);
+            if (current.length !== next.length || current.some((row, i) => row !== next[i])) {
+                container.replaceChildren(...(heading ? [heading] : []), ...next);
+            }
+        },
+    };
+}

@@ -1,0 +1,168 @@
+// The ripple's profile, measured from the pair itself: how far each pixel's
+// lookup moved along the radius, and how bright the picture became, against
+// the distance from the front, along the radius that faces the light.
+//
+// Nothing here knows the pair's formulas. The pair in use draws three
+// pictures with the program's uniforms at the given radius:
+// - a flat grey one: its output over its input is the brightness (1 where
+//   the water is flat);
+// - two whose alpha is a sawtooth of the distance from the ripple's centre,
+//   32 px a period, half a period apart, drawn without blending so that the
+//   alpha written is the alpha looked up: the alpha that comes out says how
+//   far from the centre the lookup went, to an eighth of a pixel. The
+//   shader filters its lookups linearly, which keeps a sawtooth's value
+//   between its texels exact; of the two pictures, each pixel is read from
+//   the one whose own value there lies far from the sawtooth's jump, which
+//   leaves room for a shift of up to 7 px either way.
+// The shift is the distance of the lookup from the centre minus the pixel's
+// own (outwards positive).
+
+import { phaseOf } from './ripple.js';
+
+export const period = 32; // pixels a sawtooth tooth
+const grey = 128;
+// The ripple's centre for the measurement: low on the right, so that the
+// radius facing the light (up and to the left) has room up to radius 330.
+const mouseX = 600;
+const mouseY = 500;
+const centre = { x: mouseX + 0.5, y: 600 - mouseY - 0.5 }; // bottom-left window coordinates
+const light = { x: -0.6, y: 0.8 }; // the pair's light direction, bottom-left coordinates
+const behind = 170;
+const ahead = 60;
+
+// Alpha sawtooth textures, bottom row first.
+function sawtooth(phase) {
+    const bytes = new Uint8Array(800 * 600 * 4);
+    for (let j = 0; j < 600; ++j) {
+        for (let i = 0; i < 800; ++i) {
+            const r = Math.hypot(i + 0.5 - centre.x, j + 0.5 - centre.y);
+            const t = r / period + phase;
+            const k = (j * 800 + i) * 4;
+            bytes[k] = grey;
+            bytes[k + 1] = grey;
+            bytes[k + 2] = grey;
+            bytes[k + 3] = Math.round((t - Math.floor(t)) * 255) % 255;
+        }
+    }
+    return bytes;
+}
+
+function flat() {
+    const bytes = new Uint8Array(800 * 600 * 4);
+    for (let k = 0; k < bytes.length; k += 4) {
+        bytes.set([grey, grey, grey, 255], k);
+    }
+    return bytes;
+}
+
+// The textures are made once per renderer (a lost context makes new ones).
+const texturesOf = new WeakMap();
+function textures(renderer) {
+    if (!texturesOf.has(renderer)) {
+        texturesOf.set(renderer, {
+            flat: renderer.texture(800, 600, flat()),
+            saw: [0, 0.5].map((phase) => ({ phase, bytes: sawtooth(phase), texture: null })),
+        });
+        for (const saw of texturesOf.get(renderer).saw) {
+            saw.texture = renderer.texture(800, 600, saw.bytes);
+        }
+    }
+    return texturesOf.get(renderer);
+}
+
+// Signed difference of two sawtooth values in levels, folded to half a period.
+function fold(levels) {
+    return ((((levels + 127.5) % 255) + 255) % 255) - 127.5;
+}
+
+// Returns the samples [{ s, shift, brightness }] at this radius, or null
+// when no pair has built.
+export function measureProfile(renderer, radius) {
+    const state = { warp: true, radius: Math.fround(radius), dt: phaseOf(Math.fround(radius)), mouseX, mouseY };
+    const t = textures(renderer);
+    const flatOut = renderer.drawPairPixels(t.flat, state, { blend: true });
+    if (!flatOut) {
+        return null;
+    }
+    const sawOut = t.saw.map((saw) => renderer.drawPairPixels(saw.texture, state, { blend: false }));
+    const samples = [];
+    const from = Math.max(1, Math.ceil(radius - behind));
+    for (let d = from; d <= radius + ahead; ++d) {
+        const i = Math.floor(centre.x + d * light.x);
+        const j = Math.floor(centre.y + d * light.y);
+        if (i < 0 || i >= 800 || j < 0 || j >= 600) {
+            break;
+        }
+        const k = (j * 800 + i) * 4;
+        const own = Math.hypot(i + 0.5 - centre.x, j + 0.5 - centre.y);
+        // The picture whose own value here lies in the middle half of its
+        // tooth: a lookup up to a quarter period away (less the filter's
+        // one texel) then never straddles the jump.
+        const n = Math.abs(t.saw[0].bytes[k + 3] - 127) <= 64 ? 0 : 1;
+        const best = { levels: fold(sawOut[n][k + 3] - t.saw[n].bytes[k + 3]) };
+        samples.push({
+            s: Math.round((own - radius) * 100) / 100,
+            shift: Math.round(((best.levels * period) / 255) * 1000) / 1000,
+            brightness: Math.round((flatOut[k + 1] / grey) * 1000) / 1000,
+        });
+    }
+    return samples;
+}
+
+// Draws both curves on a canvas: the shift (pink, pixels, left scale) and
+// the brightness (blue, right scale, 1 at the middle line).
+export function plotProfile(canvas, samples, radius) {
+    const g = canvas.getContext('2d');
+    const { width: w, height: h } = canvas;
+    g.clearRect(0, 0, w, h);
+    g.fillStyle = '#1b2129';
+    g.fillRect(0, 0, w, h);
+    g.font = '12px ui-monospace, monospace';
+    if (!samples || samples.length === 0) {
+        g.fillStyle = '#9aa5b1';
+        g.fillText('no profile: the pair has not built', 10, 20);
+        return;
+    }
+    const left = 44;
+    const right = w - 44;
+    const top = 14;
+    const bottom = h - 24;
+    const sMin = samples[0].s;
+    const sMax = samples[samples.length - 1].s;
+    const xOf = (s) => left + ((s - sMin) / Math.max(sMax - sMin, 1)) * (right - left);
+    const maxShift = Math.max(1, ...samples.map((p) => Math.abs(p.shift)));
+    const maxBright = Math.max(0.1, ...samples.map((p) => Math.abs(p.brightness - 1)));
+    const mid = (top + bottom) / 2;
+    const yShift = (v) => mid - (v / maxShift) * (mid - top);
+    const yBright = (v) => mid - ((v - 1) / maxBright) * (mid - top);
+
+    g.strokeStyle = '#4a5866';
+    g.lineWidth = 1;
+    g.beginPath();
+    g.moveTo(left, mid);
+    g.lineTo(right, mid);
+    if (sMin < 0 && sMax > 0) {
+        g.moveTo(xOf(0), top);
+        g.lineTo(xOf(0), bottom);
+    }
+    g.stroke();
+    const curve = (colour, y) => {
+        g.strokeStyle = colour;
+        g.lineWidth = 2;
+        g.beginPath();
+        samples.forEach((p, n) => (n ? g.lineTo(xOf(p.s), y(p)) : g.moveTo(xOf(p.s), y(p))));
+        g.stroke();
+    };
+    curve('#fa78b4', (p) => yShift(p.shift));
+    curve('#7cc4ff', (p) => yBright(p.brightness));
+
+    g.fillStyle = '#fa78b4';
+    g.fillText(`shift ±${maxShift.toFixed(2)} px`, 4, top + 2);
+    g.fillStyle = '#7cc4ff';
+    g.textAlign = 'right';
+    g.fillText(`brightness 1 ± ${maxBright.toFixed(2)}`, w - 4, top + 2);
+    g.fillStyle = '#9aa5b1';
+    g.fillText(`s = ${sMax.toFixed(0)} px`, right, h - 6);
+    g.textAlign = 'left';
+    g.fillText(`s = ${sMin.toFixed(0)} px from the front (radius ${radius})`, left, h - 6);
+}

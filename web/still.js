@@ -1,0 +1,28 @@
+// The frozen frame of "?still=": "idle", or "R,X,Y" for a ripple of radius R
+// with the pointer at (X, Y) from the top left, the phase worked out from R
+// as the program does. Used by the tests and to show one state by its
+// address.
+
+import { phaseOf } from './ripple.js';
+
+export const stillForms =
+    '?still= takes "idle" or "R,X,Y": the radius and the pointer\'s x and y from the top left, three finite numbers';
+
+// Returns null without ?still=, { error } for a value it does not take, or
+// the state { warp, radius, dt, mouseX, mouseY }.
+export function parseStill(search) {
+    const value = new URLSearchParams(search).get('still');
+    if (value === null) {
+        return null;
+    }
+    if (value === 'idle') {
+        return { warp: false, radius: 0, dt: 0, mouseX: 0, mouseY: 0 };
+    }
+    const parts = value.split(',');
+    const numbers = parts.map((p) => (p.trim() === '' ? NaN : Number(p)));
+    if (parts.length !== 3 || !numbers.every(Number.isFinite)) {
+        return { error: `"${value}" is not understood: ${stillForms}` };
+    }
+    const r = Math.fround(numbers[0]);
+    return { warp: true, radius: r, dt: phaseOf(r), mouseX: Math.trunc(numbers[1]), mouseY: Math.trunc(numbers[2]) };
+}
