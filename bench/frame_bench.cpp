@@ -27,14 +27,13 @@
 
 namespace {
 
-constexpr float pi = 3.14159265f;
 ALLEGRO_SHADER *rippleShader = nullptr;
 ALLEGRO_SHADER *floorShader = nullptr;
 
 void frame(benchmark::State &state, ALLEGRO_SHADER *shader, bool warp, float radius) {
     myShader = shader;
     for (auto _ : state) {
-        drawFrame(warp, radius, radius / 300.0f * 2.0f * pi, 400, 300);
+        drawFrame(warp, radius, phaseOf(radius), 400, 300);
         glFinish();
     }
 }
@@ -70,7 +69,7 @@ void BM_InterleavedFrames(benchmark::State &state) {
         for (int k = 0; k < kinds; ++k) {
             myShader = shaders[k];
             const auto t0 = std::chrono::steady_clock::now();
-            drawFrame(warps[k], radii[k], radii[k] / 300.0f * 2.0f * pi, 400, 300);
+            drawFrame(warps[k], radii[k], phaseOf(radii[k]), 400, 300);
             glFinish();
             times[k].push_back(
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());

@@ -52,6 +52,10 @@ inline constexpr float clickSpeed = 5.0f;
 inline constexpr float turnRadius = 300.0f;
 inline constexpr double twoPi = 6.283185307179586;
 
+// The ripple's phase angle for a radius: radius / 300 * 2 pi, divided first,
+// in double, and rounded to float once.
+float phaseOf(float radius);
+
 // One timer tick of the ripple: grow or shrink by speed, turn past the turning
 // radius, fall back to idle below zero.
 void rippleStep(float &radius, float &speed, float &dt, bool &warp);

@@ -8,6 +8,11 @@
 
 #include "demo.h"
 
+float phaseOf(float radius) {
+    return static_cast<float>(static_cast<double>(radius) / static_cast<double>(turnRadius) *
+                              twoPi);
+}
+
 void rippleStep(float &radius, float &speed, float &dt, bool &warp) {
     radius = radius + speed;
     // 300 itself is not past the turn: the ring peaks at 305.
@@ -20,9 +25,7 @@ void rippleStep(float &radius, float &speed, float &dt, bool &warp) {
         dt = 0.0f;
         warp = false;
     } else {
-        // Divide first, in double, and round to float once.
-        dt = static_cast<float>(static_cast<double>(radius) / static_cast<double>(turnRadius) *
-                                twoPi);
+        dt = phaseOf(radius);
     }
 }
 

@@ -91,11 +91,24 @@ export async function open(browser, url) {
     page.on('console', (message) => message.type() === 'error' && errors.push(message.text()));
     page.on('pageerror', (error) => errors.push(String(error)));
     await page.goto(url);
-    await page.waitForFunction(() => ['ready', 'error'].includes(document.documentElement.dataset.state), {
-        timeout: 30000,
-    });
+    await waitForState(page);
     const state = await page.evaluate(() => document.documentElement.dataset.state);
     return { page, errors, state };
+}
+
+// Waits until the page says "ready" or "error"; a page that says neither
+// fails with what it does say.
+export async function waitForState(page, timeout = 60000) {
+    try {
+        await page.waitForFunction(() => ['ready', 'error'].includes(document.documentElement.dataset.state), { timeout });
+    } catch (error) {
+        const said = await page.evaluate(() => ({
+            ...document.documentElement.dataset,
+            status: document.getElementById('status')?.textContent,
+            log: document.getElementById('log')?.textContent,
+        }));
+        throw new Error(`${error.message}; the page says ${JSON.stringify(said)}`);
+    }
 }
 
 // The canvas as { width, height, data: RGBA bytes, top row first }.

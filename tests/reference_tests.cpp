@@ -22,15 +22,10 @@ using pixels::Image;
 
 namespace {
 
-constexpr double pi = 3.141592653589793;
 constexpr int centreX = 430;
 constexpr int centreY = 280;
 ALLEGRO_SHADER *rippleShader = nullptr;
 ALLEGRO_SHADER *plainShader = nullptr;
-
-float phaseOf(float radius) {
-    return static_cast<float>(static_cast<double>(radius) / 300.0 * 2.0 * pi);
-}
 
 class Look : public ::testing::Test {
 protected:

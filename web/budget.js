@@ -27,32 +27,57 @@ const stages = [
 // one above it is measured well enough.
 const reliableMs = 4;
 const enoughMs = 25;
+// A patch taken to confirm a verdict of "too slow" costs at most this.
+const confirmCapMs = 500;
 
 // The ring's state, where a ripple shades the most: radius 150 at the
 // centre, the patch on the ring.
 const probeState = { warp: true, radius: 150, dt: Math.fround(Math.PI), mouseX: 400, mouseY: 300 };
 
-// timePatch(w, h, x, y, state) -> milliseconds. Returns { ms, slow }, the
-// estimated cost of a whole frame and whether it is above the budget.
+// timePatch(w, h, x, y, state) -> milliseconds. Returns { ms, slow, patches },
+// the estimated cost of a whole frame, whether it is above the budget, and
+// what each patch measured (for the curious and the tests).
 export function estimateFrameCost(timePatch, budgetMs = frameBudgetMs) {
     // The first draw of a new program also compiles it for the rasterizer
     // (hundreds of milliseconds in SwiftShader): it is not a frame's cost.
     timePatch(1, 1, 550, 300, probeState);
-    const fixed = timePatch(1, 1, 550, 300, probeState);
-    let estimate = 0;
-    for (const [w, h] of stages.slice(1)) {
+    const fixed = Math.min(timePatch(1, 1, 550, 300, probeState), timePatch(1, 1, 550, 300, probeState));
+    const patches = [];
+    const measure = (i) => {
+        const [w, h] = stages[i];
         const x = Math.max(0, Math.min(800 - w, 550 - (w >> 1)));
         const y = Math.max(0, Math.min(600 - h, 300 - (h >> 1)));
-        let own = Math.max(timePatch(w, h, x, y, probeState) - fixed, 0);
-        if ((own / (w * h)) * framePixels > budgetMs) {
-            // A stall elsewhere (another page, the compositor) makes one
-            // small patch look slow; a slow pair is slow every time.
-            own = Math.min(own, Math.max(timePatch(w, h, x, y, probeState) - fixed, 0));
+        const own = Math.max(timePatch(w, h, x, y, probeState) - fixed, 0);
+        const ms = (own / (w * h)) * framePixels;
+        patches.push({ w, h, own: Math.round(own * 100) / 100, estimate: Math.round(ms * 10) / 10 });
+        return { own, ms };
+    };
+    let estimate = 0;
+    for (let i = 1; i < stages.length; ++i) {
+        const m = measure(i);
+        estimate = m.ms;
+        if (m.ms > budgetMs && m.own >= reliableMs) {
+            // A stall elsewhere (another page closing, the compositor) can
+            // make one patch look slow; a slow pair is slow every time. So
+            // a second patch confirms it: the next size if that stays
+            // affordable, else the same one again.
+            const next = i + 1 < stages.length && (m.ms * stages[i + 1][0] * stages[i + 1][1]) / framePixels <= confirmCapMs;
+            const j = next ? i + 1 : i;
+            const again = measure(j);
+            if (again.ms > budgetMs) {
+                return { ms: Math.min(m.ms, again.ms), slow: true, patches };
+            }
+            estimate = again.ms;
+            i = j;
+            if (again.own >= enoughMs) {
+                break;
+            }
+            continue;
         }
-        estimate = (own / (w * h)) * framePixels;
-        if (own >= enoughMs || (own >= reliableMs && estimate > budgetMs)) {
+        // Measured well enough, or plainly well within the budget.
+        if (m.own >= enoughMs || (m.own >= 1 && m.ms < budgetMs / 4)) {
             break;
         }
     }
-    return { ms: estimate, slow: estimate > budgetMs };
+    return { ms: estimate, slow: estimate > budgetMs, patches };
 }

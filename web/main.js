@@ -99,42 +99,69 @@ function draw() {
 // Building: the editors' text, checked, built, its cost found out, adopted.
 // ---------------------------------------------------------------------------
 const editors = {};
-function rebuild() {
+// A pair that built and waits for its cost to be judged: a verdict of "too
+// slow" is taken again on later paints, since a stall elsewhere in the
+// browser (a page closing, the compositor) can make a fast pair look slow
+// once; a slow pair is slow every time.
+let judging = null; // { candidate, attempts, wait, note }
+const verdicts = 3;
+
+function rebuild(note = '') {
     rebuildWanted = false;
+    if (judging) {
+        renderer.discard(judging.candidate);
+        judging = null;
+    }
     const result = renderer.build(editors.vertex.text, editors.fragment.text);
     $('adapted-vertex').textContent = result.adapted.vertex;
     $('adapted-fragment').textContent = result.adapted.fragment;
-    ++builds;
     if (!result.ok) {
         const failing = showLog($('log'), result.log, editors);
         editors.vertex.mark(failing.vertex);
         editors.fragment.mark(failing.fragment);
-        say('status', renderer.hasPair() ? 'build failed: showing the last pair that built' : 'build failed');
+        say('status', note + (renderer.hasPair() ? 'build failed: showing the last pair that built' : 'build failed'), true);
         if (!renderer.hasPair()) {
             root.dataset.state = 'error';
         }
+        ++builds;
         report();
-        return false;
+        return;
     }
     showLog($('log'), '', editors);
     editors.vertex.mark([]);
     editors.fragment.mark([]);
-    const cost = estimateFrameCost((w, h, x, y, state) => renderer.timePatch(result.candidate, w, h, x, y, state));
+    judging = { candidate: result.candidate, attempts: 0, wait: 0, note };
+    judge();
+}
+
+// Runs on the build and then from paint() while a verdict is pending.
+function judge() {
+    const { candidate, note } = judging;
+    const cost = estimateFrameCost((w, h, x, y, state) => renderer.timePatch(candidate, w, h, x, y, state));
     root.dataset.frameCost = cost.ms.toFixed(1);
-    if (cost.slow) {
-        renderer.discard(result.candidate);
-        say('status',
-            `built, but too slow to draw: a frame would take about ${formatMs(cost.ms)} (the budget is ${frameBudgetMs} ms), ` +
-                'so the frame shows the last pair that was fast enough. Edit it, or Revert.', true);
-        report();
-        return false;
+    root.dataset.frameCostPatches = JSON.stringify(cost.patches);
+    if (cost.slow && ++judging.attempts < verdicts) {
+        judging.wait = 2; // paints
+        say('status', `built; measuring what a frame of it costs (${judging.attempts + 1} of ${verdicts})…`);
+        return;
     }
-    renderer.adopt(result.candidate);
-    say('status', `built: a frame costs about ${formatMs(cost.ms)}`);
-    dirty = true;
-    profileWanted = true;
+    judging = null;
+    ++builds;
+    if (cost.slow) {
+        renderer.discard(candidate);
+        say('status',
+            `${note}built, but too slow to draw: a frame would take about ${formatMs(cost.ms)} (the budget is ${frameBudgetMs} ms), ` +
+                'so the frame shows the last pair that was fast enough. Edit it, or Revert.', true);
+    } else {
+        renderer.adopt(candidate);
+        say('status', `${note}built: a frame costs about ${formatMs(cost.ms)}`);
+        dirty = true;
+        profileWanted = true;
+    }
+    if (!renderer.hasPair()) {
+        root.dataset.state = 'error';
+    }
     report();
-    return true;
 }
 
 function formatMs(ms) {
@@ -157,8 +184,10 @@ editors.fragment = createEditor({
 });
 // A knob's turn rebuilds at the next paint: a drag coalesces into one
 // build a painted frame.
+let lastTurnMs = -Infinity;
 const knobs = createKnobs($('knobs'), editors, () => {
     rebuildWanted = true;
+    lastTurnMs = performance.now();
 });
 
 // ---------------------------------------------------------------------------
@@ -214,9 +243,8 @@ async function revert() {
     if (location.hash) {
         history.replaceState(null, '', location.pathname + location.search);
     }
-    const built = rebuild();
+    rebuild();
     await usePicture(await fetchBlob(files.picture), 'bg0.png', true);
-    return built;
 }
 $('revert').addEventListener('click', () => revert().catch(showError));
 $('save').addEventListener('click', () => {
@@ -232,10 +260,13 @@ function showError(error) {
 // The clock and the timeline
 // ---------------------------------------------------------------------------
 const clock = createClock();
+let lastReadoutMs = -Infinity;
 function paint(nowMs) {
     if (!lost && !recording) {
         if (rebuildWanted) {
             rebuild();
+        } else if (judging && --judging.wait <= 0) {
+            judge();
         }
         const ticks = clock.ticksUntil(nowMs / 1000);
         if (!still && timeline.advance(ticks)) {
@@ -246,12 +277,21 @@ function paint(nowMs) {
             if (renderer.hasPair() && root.dataset.state !== 'ready' && !(still && still.error)) {
                 root.dataset.state = 'ready';
             }
-            showReadout();
+            // While a ripple plays, the readout and the scrubber follow ten
+            // times a second: text and a slider redrawn every frame would
+            // cost the page's compositing more than the numbers are worth.
+            if (timeline.paused || !timeline.ripple.warp || nowMs - lastReadoutMs >= 100) {
+                showReadout();
+                lastReadoutMs = nowMs;
+            }
         }
         // The profile follows the radius while the timeline stands still;
         // while a ripple plays, its three passes would slow every frame
         // down, so it waits for the pause or the ripple's end.
-        if (profileWanted && picture && (timeline.paused || !timeline.ripple.warp)) {
+        // During a knob's drag it waits for the hand to rest, so the drag
+        // rebuilds as often as it can.
+        const dragging = nowMs - lastTurnMs < 250;
+        if (profileWanted && picture && !dragging && (timeline.paused || !timeline.ripple.warp)) {
             updateProfile();
         }
         report();
@@ -288,7 +328,6 @@ function updateProfile() {
     $('profile-note').textContent = r.warp && r.radius > 0
         ? `At radius ${radius}, the timeline's.`
         : 'At radius 150; scrub the timeline or pause a ripple to follow its radius.';
-    dirty = true; // the measurement drew into windowBuffer; compose the frame anew
 }
 
 function seek(k) {
@@ -374,10 +413,10 @@ canvas.addEventListener('webglcontextrestored', () => {
     if (picture) {
         renderer.setPicture(picture);
     }
-    const built = rebuild();
+    judging = null; // its program went with the old context
     dirty = true;
     profileWanted = true;
-    say('status', `The WebGL context was lost and is back: the pair ${built ? 'rebuilt' : 'did not rebuild'}, the picture and the frame made again.`, !built);
+    rebuild('The WebGL context was lost and is back: the picture and the frame made again, the pair ');
 });
 
 // ---------------------------------------------------------------------------

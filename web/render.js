@@ -2,11 +2,17 @@
 //
 // The same steps as the program: the picture is scaled once into the
 // 800x600 texture myImage (replacing alpha, nearest sampling); every frame is
-// composed offscreen in windowBuffer (blue clear, myImage through the user's
-// pair with "tex" and the five uniforms, 25 + 19 grid hairlines, the pink
-// hairline border), then copied to the canvas over black. Every draw blends
-// premultiplied-over, source + destination * (1 - source alpha), like the
-// program's default blender.
+// composed of a blue clear, myImage through the user's pair with "tex" and
+// the five uniforms, 25 + 19 grid hairlines and the pink hairline border.
+// Every draw blends premultiplied-over, source + destination * (1 - source
+// alpha), like the program's default blender.
+//
+// The program composes in windowBuffer and copies that over black to the
+// back buffer; the copy changes no colour (source + black * (1 - alpha)), so
+// the page composes straight on the canvas, whose buffer has the same
+// orientation and 8-bit colour, and spares a clear and a full-screen pass a
+// frame. windowBuffer serves the measurements (a pair's cost, its profile),
+// which then never touch what the canvas shows.
 //
 // Coordinates follow the program's compatibility context: vertices in window
 // pixels from the top left, turned into clip space by
@@ -59,24 +65,30 @@ function compile(gl, type, source) {
 }
 
 // Returns { program } or { log }, the log in the user's line numbers.
-function link(gl, vertex, fragment, headers = { vertex: 0, fragment: 0 }) {
-    const v = compile(gl, gl.VERTEX_SHADER, vertex);
+// compileStage(type, source) compiles one stage (see the cache in
+// createRenderer); the shaders it returns are its own to keep or delete.
+function link(gl, vertex, fragment, headers = { vertex: 0, fragment: 0 }, compileStage = null) {
+    const own = !compileStage;
+    const stage = compileStage || ((type, source) => compile(gl, type, source));
+    const v = stage(gl.VERTEX_SHADER, vertex);
     if (!v.ok) {
-        gl.deleteShader(v.shader);
+        own && gl.deleteShader(v.shader);
         return { log: `vertex shader:\n${mapLog(v.log, headers.vertex)}` };
     }
-    const f = compile(gl, gl.FRAGMENT_SHADER, fragment);
+    const f = stage(gl.FRAGMENT_SHADER, fragment);
     if (!f.ok) {
-        gl.deleteShader(v.shader);
-        gl.deleteShader(f.shader);
+        own && gl.deleteShader(v.shader);
+        own && gl.deleteShader(f.shader);
         return { log: `fragment shader:\n${mapLog(f.log, headers.fragment)}` };
     }
     const program = gl.createProgram();
     gl.attachShader(program, v.shader);
     gl.attachShader(program, f.shader);
     gl.linkProgram(program);
-    gl.deleteShader(v.shader);
-    gl.deleteShader(f.shader);
+    if (own) {
+        gl.deleteShader(v.shader);
+        gl.deleteShader(f.shader);
+    }
     if (!gl.getProgramParameter(program, gl.LINK_STATUS)) {
         const log = gl.getProgramInfoLog(program) || 'link failed';
         gl.deleteProgram(program);
@@ -175,6 +187,27 @@ export function createRenderer(canvas) {
     const linePass = locate(line);
     let pair = null; // the located program of the last pair that built
 
+    // The last stage of each kind that compiled, by its source: a knob's
+    // turn changes one stage, and the other is not compiled again. A failed
+    // compile is not kept.
+    const compiled = new Map();
+    function compileStage(type, source) {
+        const last = compiled.get(type);
+        if (last && last.source === source) {
+            return { shader: last.shader, ok: true, log: '' };
+        }
+        const result = compile(gl, type, source);
+        if (!result.ok) {
+            gl.deleteShader(result.shader);
+            return result;
+        }
+        if (last) {
+            gl.deleteShader(last.shader); // only flagged while a program holds it
+        }
+        compiled.set(type, { source, shader: result.shader });
+        return result;
+    }
+
     // Vertex arrays for a draw from the shared buffer with the given stride.
     function bindVertices(pass, stride) {
         for (let i = 0; i < attributeSlots; ++i) {
@@ -258,7 +291,7 @@ export function createRenderer(canvas) {
             const built = link(gl, vertex.source, fragment.source, {
                 vertex: vertex.headerLines,
                 fragment: fragment.headerLines,
-            });
+            }, compileStage);
             if (!built.program) {
                 return { ok: false, log: built.log, adapted };
             }
@@ -352,7 +385,7 @@ export function createRenderer(canvas) {
         },
 
         drawFrame(warp, radius, dt, mouseX, mouseY) {
-            gl.bindFramebuffer(gl.FRAMEBUFFER, windowBuffer.framebuffer);
+            gl.bindFramebuffer(gl.FRAMEBUFFER, null);
             gl.viewport(0, 0, screenW, screenH);
             gl.clearColor(0, 0, 1, 1);
             gl.clear(gl.COLOR_BUFFER_BIT);
@@ -366,12 +399,6 @@ export function createRenderer(canvas) {
             }
             drawLines(gl.LINES, gridFirst, gridCount, [0, 45, 80, 50]);
             drawLines(gl.LINE_LOOP, borderFirst, 4, [250, 120, 180, 255]);
-
-            gl.bindFramebuffer(gl.FRAMEBUFFER, null);
-            gl.viewport(0, 0, screenW, screenH);
-            gl.clearColor(0, 0, 0, 1);
-            gl.clear(gl.COLOR_BUFFER_BIT);
-            drawQuad(plainPass, windowBuffer.texture);
         },
     };
 }

@@ -12,7 +12,7 @@ import { createRequire } from 'node:module';
 import path from 'node:path';
 import { PNG } from 'pngjs';
 import {
-    serve, launch, open, grab, rms, pixel, edit, canvasPoint, repo, reported, waitForTicks, afterPaint, nextBuild,
+    serve, launch, open, waitForState, grab, rms, pixel, edit, canvasPoint, repo, reported, waitForTicks, afterPaint, nextBuild,
 } from '../../testkit/browser.js';
 
 let server;
@@ -105,7 +105,7 @@ test('a lost WebGL context is rebuilt and says so', async () => {
     await restored;
     await afterPaint(p);
     await afterPaint(p);
-    assert.match(await text(p, '#status'), /context was lost and is back: the pair rebuilt/);
+    assert.match(await text(p, '#status'), /context was lost and is back: .*the pair built: a frame costs/);
     assert.equal(rms(await grab(p), before), 0, 'the same frame again');
     await p.close();
 });
@@ -277,7 +277,7 @@ test('on a phone the whole canvas shows, the code is readable, and a tap ripples
     const p = await chromium.browser.newPage();
     await p.emulate({ viewport: { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true }, userAgent: 'phone' });
     await p.goto(page());
-    await p.waitForFunction(() => document.documentElement.dataset.state === 'ready', { timeout: 30000 });
+    await waitForState(p);
     const layout = await p.evaluate(() => {
         const box = document.getElementById('frame').getBoundingClientRect();
         return {
@@ -318,7 +318,7 @@ for (const [width, height] of [[1024, 768], [1360, 900]]) {
         const p = await chromium.browser.newPage();
         await p.setViewport({ width, height });
         await p.goto(page('?still=idle'));
-        await p.waitForFunction(() => document.documentElement.dataset.state === 'ready', { timeout: 30000 });
+        await waitForState(p);
         const fit = await p.evaluate(() => {
             const inView = (e) => {
                 const r = e.getBoundingClientRect();

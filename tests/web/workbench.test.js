@@ -1,0 +1,212 @@
+// The workbench: a scrubbed tick shows the program's frame for it, a knob
+// rewrites the text and the frame, a link carries an edited pair and its
+// frame, and a recorded clip has one frame a tick at 60 a second.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFile } from 'node:child_process';
+import { promisify } from 'node:util';
+import { writeFile, mkdtemp, rm } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import {
+    serve, launch, open, grab, loadPng, rms, canvasPoint, repo, reported, afterPaint, nextBuild,
+} from '../../testkit/browser.js';
+
+let server;
+let chromium;
+before(async () => {
+    server = await serve();
+    chromium = await launch();
+});
+after(async () => {
+    await chromium?.close();
+    server?.close();
+});
+
+const page = (query = '') => `${server.base}/web/index.html${query}`;
+const referenceTolerance = 0.25; // as in page.test.js: one tick moves the frame by 3.5 to 10
+
+async function stillFrame(query) {
+    const { page: p } = await open(chromium.browser, page(query));
+    const frame = await grab(p);
+    await p.close();
+    return frame;
+}
+
+async function scrub(p, tick) {
+    await p.$eval('#tick', (e, t) => {
+        e.value = String(t);
+        e.dispatchEvent(new Event('input'));
+    }, tick);
+    await afterPaint(p);
+}
+
+test('a scrubbed tick shows the program frame for it: the still of the same values and the native reference', async () => {
+    const { page: p } = await open(chromium.browser, page());
+    await p.click('#play'); // pause
+    const at = await canvasPoint(p, 430, 280);
+    await p.mouse.move(at.x, at.y);
+    await p.mouse.click(at.x, at.y); // a click while paused: tick 0 at the pointer
+    await afterPaint(p);
+    assert.equal((await reported(p)).rippleTick, 0);
+    assert.equal(rms(await grab(p), await stillFrame('?still=0,430,280')), 0, 'tick 0');
+
+    await scrub(p, 30);
+    assert.match(await p.$eval('#readout', (e) => e.value), /^tick 30 · radius 150 · speed \+5 · dt 3\.1416 · warp on · pointer \(430, 280\)$/);
+    const tick30 = await grab(p);
+    const mid = rms(tick30, await loadPng(path.join(repo, 'tests/reference/mid-ring.png')));
+    console.log(`tick 30 against mid-ring.png: rms ${mid.toFixed(4)}`);
+    assert.ok(mid <= referenceTolerance, `rms ${mid}`);
+    assert.equal(rms(tick30, await stillFrame('?still=150,430,280')), 0, 'tick 30 is ?still=150');
+
+    // With the canvas focused: the arrows step, Space plays.
+    await p.focus('#frame');
+    await p.keyboard.press('ArrowRight');
+    await p.keyboard.press('ArrowRight');
+    await p.keyboard.press('ArrowLeft');
+    await afterPaint(p);
+    assert.equal((await reported(p)).rippleTick, 31);
+    assert.equal(rms(await grab(p), await stillFrame('?still=155,430,280')), 0, 'tick 31');
+    await scrub(p, 61); // the turn: radius 305, speed -5
+    assert.match(await p.$eval('#readout', (e) => e.value), /radius 305 · speed -5/);
+    assert.equal(rms(await grab(p), await stillFrame('?still=305,430,280')), 0, 'tick 61');
+    await scrub(p, 90);
+    assert.equal(rms(await grab(p), await stillFrame('?still=160,430,280')), 0, 'tick 90 on the way back');
+    const from = await reported(p);
+    await p.keyboard.press(' ');
+    await p.waitForFunction((t) => Number(document.documentElement.dataset.rippleTick) > t, { polling: 'raf' }, from.rippleTick);
+    assert.equal(await p.$eval('#play', (e) => e.textContent), 'Pause', 'Space plays');
+    await p.close();
+});
+
+async function turnKnob(p, name, value) {
+    const from = await reported(p);
+    await p.$eval(`#knobs input[data-name="${name}"]`, (e, v) => {
+        e.value = String(v);
+        e.dispatchEvent(new Event('input'));
+    }, value);
+    await nextBuild(p, from);
+}
+
+test('a knob rewrites its number in the text and rebuilds; knobs follow the text', async () => {
+    const { page: p } = await open(chromium.browser, page('?still=150,430,280'));
+    const before = await grab(p);
+    const names = await p.$$eval('#knobs input[type=range]', (inputs) => inputs.map((e) => e.dataset.name));
+    for (const name of ['maxShift', 'wavelength', 'swellEnd', 'fadeEnd']) {
+        assert.ok(names.includes(name), `no knob for ${name}: ${names}`);
+    }
+    await turnKnob(p, 'maxShift', 5.6);
+    assert.match(await p.$eval('#fragment', (e) => e.value), /^const float maxShift = 5\.6;/m);
+    assert.match(await p.$eval('#knobs', (e) => e.textContent), /maxShift.*5\.6/);
+    assert.ok(rms(await grab(p), before) > 0.5, 'the frame changed');
+    // Back to the repository's value: the same frame as before.
+    const from = await reported(p);
+    await p.click('#knobs button[aria-label^="maxShift"]');
+    await nextBuild(p, from);
+    assert.match(await p.$eval('#fragment', (e) => e.value), /^const float maxShift = 2\.8;/m);
+    assert.equal(rms(await grab(p), before), 0);
+
+    // A drag: one value a paint for two seconds. Builds are coalesced to one
+    // a painted frame; the rate on this machine is printed.
+    const rate = await p.evaluate(async () => {
+        const knob = document.querySelector('#knobs input[data-name="wavelength"]');
+        const builds = () => Number(document.documentElement.dataset.builds);
+        const start = performance.now();
+        const first = builds();
+        let n = 0;
+        while (performance.now() - start < 2000) {
+            knob.value = String(30 + (n++ % 20));
+            knob.dispatchEvent(new Event('input'));
+            await new Promise((resolve) => requestAnimationFrame(resolve));
+        }
+        return { builds: (builds() - first) / ((performance.now() - start) / 1000), inputs: n / 2 };
+    });
+    console.log(`dragging a knob: ${rate.builds.toFixed(1)} rebuilds a second for ${rate.inputs.toFixed(0)} moves a second`);
+    assert.ok(rate.builds > 0);
+
+    // A constant typed in adds a knob; removed, it goes.
+    const from2 = await reported(p);
+    await p.$eval('#fragment', (e) => {
+        e.value = e.value.replace('void main() {', 'const float extra = -2.0;\nvoid main() {');
+        e.dispatchEvent(new Event('input'));
+    });
+    await nextBuild(p, from2);
+    const extra = await p.$eval('#knobs input[data-name="extra"]', (e) => [e.min, e.max, e.value].map(Number));
+    assert.deepEqual(extra, [-6, 0, -2]);
+    await p.$eval('#fragment', (e) => {
+        e.value = e.value.replace('const float extra = -2.0;\n', '');
+        e.dispatchEvent(new Event('input'));
+    });
+    assert.equal(await p.$$eval('#knobs input[data-name="extra"]', (l) => l.length), 0);
+    await p.close();
+});
+
+test('a link carries an edited pair and its frame', async () => {
+    const { page: p } = await open(chromium.browser, page('?still=150,430,280'));
+    await turnKnob(p, 'wavelength', 52);
+    const edited = await grab(p);
+    await p.click('#share');
+    await p.waitForFunction(() => document.getElementById('link').value !== '');
+    const link = await p.$eval('#link', (e) => e.value);
+    console.log(`link for the repository pair with one constant changed: ${link.length} characters`);
+    assert.match(link, /\?still=150,430,280#pair=[\w-]+$/);
+    const sources = await p.evaluate(() => [document.getElementById('vertex').value, document.getElementById('fragment').value]);
+    await p.close();
+
+    const { page: q, state } = await open(chromium.browser, link);
+    assert.equal(state, 'ready');
+    assert.deepEqual(await q.evaluate(() => [document.getElementById('vertex').value, document.getElementById('fragment').value]), sources);
+    assert.equal(rms(await grab(q), edited), 0, 'the same frame');
+    assert.match(await q.$eval('#edited', (e) => (e.hidden ? '' : e.textContent)), /edited pair.*Revert returns to the repository/);
+
+    // A pair too long for a link says so.
+    await q.$eval('#fragment', (e) => {
+        let noise = '';
+        for (let i = 0; i < 3000; ++i) {
+            noise += `// ${Math.random().toString(36).slice(2)}\n`;
+        }
+        e.value = noise + e.value;
+    });
+    await q.click('#share');
+    await q.waitForFunction(() => /too long/.test(document.getElementById('share-status').textContent));
+    await q.close();
+});
+
+const run = promisify(execFile);
+
+test('a recorded clip has one frame a tick at 60 frames a second', async (t) => {
+    try {
+        await run('ffprobe', ['-version']);
+    } catch {
+        t.skip('ffprobe (Debian package ffmpeg) is not installed');
+        return;
+    }
+    const { page: p } = await open(chromium.browser, page());
+    const at = await canvasPoint(p, 430, 280);
+    await p.mouse.move(at.x, at.y);
+    await p.click('#record');
+    await p.waitForSelector('#clip', { timeout: 300000 });
+    const seconds = await p.evaluate(() => document.documentElement.dataset.recordSeconds);
+    const bytes = await p.evaluate(async () => {
+        const blob = await (await fetch(document.getElementById('clip').href)).blob();
+        const data = new Uint8Array(await blob.arrayBuffer());
+        let binary = '';
+        for (let i = 0; i < data.length; i += 0x8000) {
+            binary += String.fromCharCode(...data.subarray(i, i + 0x8000));
+        }
+        return btoa(binary);
+    });
+    await p.close();
+    const dir = await mkdtemp(path.join(tmpdir(), 'shaderdemo-clip-'));
+    const file = path.join(dir, 'ripple.webm');
+    await writeFile(file, Buffer.from(bytes, 'base64'));
+    const { stdout } = await run('ffprobe', ['-v', 'error', '-count_frames', '-select_streams', 'v:0',
+        '-show_entries', 'stream=codec_name,nb_read_frames,r_frame_rate,avg_frame_rate', '-of', 'json', file]);
+    await rm(dir, { recursive: true, force: true });
+    const stream = JSON.parse(stdout).streams[0];
+    console.log(`clip: ${JSON.stringify(stream)}, recorded in ${seconds} s`);
+    assert.equal(stream.codec_name, 'vp8');
+    const frames = Number(stream.nb_read_frames);
+    assert.ok(frames >= 122 && frames <= 124, `${frames} frames`);
+    assert.equal(stream.r_frame_rate, '60/1');
+});
