@@ -3,11 +3,14 @@
 // through ANGLE on SwiftShader): frames drawn a second while a ripple runs,
 // rebuilds a second while a knob is dragged, and the time to record a clip.
 // Medians of several runs, printed as a table.
-//   node scripts/bench-page.mjs [RUNS]    (default 5)
+//   node scripts/bench-page.mjs [RUNS] [WIDTHxHEIGHT]   (default 5, 1024x768)
+// The window's size matters: the browser composites the whole page in
+// SwiftShader for every frame.
 // Needs the test tools (npm ci) and Chromium; serves the repository itself.
 import { serve, launch, open, canvasPoint } from '../testkit/browser.js';
 
 const runs = Number(process.argv[2] || 5);
+const [width, height] = (process.argv[3] || '1024x768').split('x').map(Number);
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
 const server = await serve();
@@ -16,6 +19,7 @@ const rows = { ripple: [], paints: [], rebuilds: [] };
 try {
     for (let run = 0; run < runs; ++run) {
         const { page } = await open(chromium.browser, `${server.base}/web/index.html`);
+        await page.setViewport({ width, height });
         const at = await canvasPoint(page, 430, 280);
         await page.mouse.move(at.x, at.y);
         await page.mouse.click(at.x, at.y);
@@ -56,7 +60,7 @@ try {
     await chromium.close();
     server.close();
 }
-console.log(`| page, ${runs} runs (median) | value |`);
+console.log(`| page at ${width}×${height}, ${runs} runs (median) | value |`);
 console.log('|---|---|');
 console.log(`| frames drawn a second while a ripple runs | ${median(rows.ripple).toFixed(1)} (paints ${median(rows.paints).toFixed(1)}) |`);
 console.log(`| rebuilds a second while a knob is dragged | ${median(rows.rebuilds).toFixed(1)} |`);

@@ -97,10 +97,10 @@ function link(gl, vertex, fragment, headers = { vertex: 0, fragment: 0 }, compil
     return { program };
 }
 
-function target(gl, width, height) {
+function target(gl, width, height, format = gl.RGBA) {
     const texture = gl.createTexture();
     gl.bindTexture(gl.TEXTURE_2D, texture);
-    gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, width, height, 0, gl.RGBA, gl.UNSIGNED_BYTE, null);
+    gl.texImage2D(gl.TEXTURE_2D, 0, format, width, height, 0, format, gl.UNSIGNED_BYTE, null);
     nearestClamped(gl);
     const framebuffer = gl.createFramebuffer();
     gl.bindFramebuffer(gl.FRAMEBUFFER, framebuffer);
@@ -151,6 +151,11 @@ export function createRenderer(canvas) {
     const line = link(gl, lineVertex, lineFragment).program;
     const windowBuffer = target(gl, screenW, screenH);
     const myImage = target(gl, screenW, screenH);
+    // A pair's cost is measured in a target of the canvas's own format (RGB,
+    // as the canvas has no alpha): SwiftShader compiles a program anew for
+    // each kind of target it draws into, and so the compile that the
+    // measurement pays for is the one the frames use.
+    const costTarget = target(gl, screenW, screenH, gl.RGB);
 
     // One buffer: the screen quad (position, texture coordinate; top row
     // t = 1), then the grid's 44 lines and the border's four corners.
@@ -255,8 +260,8 @@ export function createRenderer(canvas) {
     // Draws the picture through a program into windowBuffer with the given
     // state, the grid and border left out.
     // Without blending, what the pair writes lands as it is, alpha included.
-    function drawPicture(pass, picture, state, blend = true) {
-        gl.bindFramebuffer(gl.FRAMEBUFFER, windowBuffer.framebuffer);
+    function drawPicture(pass, picture, state, blend = true, into = windowBuffer) {
+        gl.bindFramebuffer(gl.FRAMEBUFFER, into.framebuffer);
         gl.viewport(0, 0, screenW, screenH);
         gl.clearColor(0, 0, 1, 1);
         gl.clear(gl.COLOR_BUFFER_BIT);
@@ -316,12 +321,12 @@ export function createRenderer(canvas) {
         // which every frame composes anew, so the canvas keeps its frame.
         timePatch(candidate, w, h, x, y, state) {
             const pixel = new Uint8Array(4);
-            gl.bindFramebuffer(gl.FRAMEBUFFER, windowBuffer.framebuffer);
+            gl.bindFramebuffer(gl.FRAMEBUFFER, costTarget.framebuffer);
             gl.readPixels(0, 0, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, pixel); // nothing queued before
             const start = performance.now();
             gl.enable(gl.SCISSOR_TEST);
             gl.scissor(x, y, w, h);
-            drawPicture(candidate, myImage.texture, state);
+            drawPicture(candidate, myImage.texture, state, true, costTarget);
             gl.disable(gl.SCISSOR_TEST);
             gl.readPixels(x, y, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, pixel);
             return performance.now() - start;
