@@ -7,7 +7,8 @@
 //
 // Also the start-up steps that can be repeated (shader build, background
 // preparation) and one timed init(). Prints the ratios rippling/floor and
-// idle/floor and the headroom over 60 frames a second.
+// idle/floor and how many times over the 60 frames a second a rippling frame
+// would allow.
 // Run: scripts/bench.sh   (builds with -DSHADERDEMO_BENCH=ON, runs under Xvfb)
 #include <benchmark/benchmark.h>
 
@@ -30,22 +31,14 @@ namespace {
 ALLEGRO_SHADER *rippleShader = nullptr;
 ALLEGRO_SHADER *floorShader = nullptr;
 
-void frame(benchmark::State &state, ALLEGRO_SHADER *shader, bool warp, float radius) {
-    myShader = shader;
+// One frame of a pair (through a pointer, since the pairs are built in
+// main(), after the benchmarks are registered) at a state.
+void BM_Frame(benchmark::State &state, ALLEGRO_SHADER *const *shader, bool warp, float radius) {
+    myShader = *shader;
     for (auto _ : state) {
         drawFrame(warp, radius, phaseOf(radius), 400, 300);
         glFinish();
     }
-}
-
-void BM_IdleFrame(benchmark::State &state) {
-    frame(state, rippleShader, false, 0.0f);
-}
-void BM_RipplingFrame(benchmark::State &state) {
-    frame(state, rippleShader, true, 150.0f);
-}
-void BM_FloorFrame(benchmark::State &state) {
-    frame(state, floorShader, false, 0.0f);
 }
 // The three frames one after another in every iteration, each timed on its
 // own: slow drift of a shared machine then hits all three alike, so the
@@ -121,9 +114,18 @@ public:
 
 }  // namespace
 
-BENCHMARK(BM_FloorFrame)->Repetitions(7)->ReportAggregatesOnly(true)->MinTime(0.15);
-BENCHMARK(BM_IdleFrame)->Repetitions(7)->ReportAggregatesOnly(true)->MinTime(0.15);
-BENCHMARK(BM_RipplingFrame)->Repetitions(7)->ReportAggregatesOnly(true)->MinTime(0.15);
+BENCHMARK_CAPTURE(BM_Frame, floor, &floorShader, false, 0.0f)
+    ->Repetitions(7)
+    ->ReportAggregatesOnly(true)
+    ->MinTime(0.15);
+BENCHMARK_CAPTURE(BM_Frame, idle, &rippleShader, false, 0.0f)
+    ->Repetitions(7)
+    ->ReportAggregatesOnly(true)
+    ->MinTime(0.15);
+BENCHMARK_CAPTURE(BM_Frame, rippling, &rippleShader, true, 150.0f)
+    ->Repetitions(7)
+    ->ReportAggregatesOnly(true)
+    ->MinTime(0.15);
 BENCHMARK(BM_InterleavedFrames)->Iterations(300);
 BENCHMARK(BM_BuildShader)->Repetitions(5)->ReportAggregatesOnly(true)->Iterations(5);
 BENCHMARK(BM_PrepareBackground)->Repetitions(5)->ReportAggregatesOnly(true)->Iterations(10);
@@ -160,29 +162,27 @@ int main(int argc, char **argv) {
 
     auto get = [&](const char *name) { return reporter.median[name]; };
     std::printf("\nseparate runs, medians: floor %.3f ms, idle %.3f ms, rippling %.3f ms\n",
-                get("BM_FloorFrame") * 1e3, get("BM_IdleFrame") * 1e3,
-                get("BM_RipplingFrame") * 1e3);
+                get("BM_Frame/floor") * 1e3, get("BM_Frame/idle") * 1e3,
+                get("BM_Frame/rippling") * 1e3);
     // The ratios come from the interleaved run when it ran.
     const bool haveInterleaved = interleaved.count("floor") != 0;
-    const double floorFrame = haveInterleaved ? interleaved["floor"] : get("BM_FloorFrame");
-    const double idle = haveInterleaved ? interleaved["idle"] : get("BM_IdleFrame");
-    const double rippling = haveInterleaved ? interleaved["rippling"] : get("BM_RipplingFrame");
+    const double floorFrame = haveInterleaved ? interleaved["floor"] : get("BM_Frame/floor");
+    const double idle = haveInterleaved ? interleaved["idle"] : get("BM_Frame/idle");
+    const double rippling = haveInterleaved ? interleaved["rippling"] : get("BM_Frame/rippling");
     std::printf("%s medians: floor %.3f ms, idle %.3f ms, rippling %.3f ms\n",
                 haveInterleaved ? "interleaved" : "separate", floorFrame * 1e3, idle * 1e3,
                 rippling * 1e3);
     if (floorFrame > 0.0) {
-        std::printf("rippling / floor  %.2f   (target <= 1.5)\n", rippling / floorFrame);
+        std::printf("rippling / floor  %.2f\n", rippling / floorFrame);
         if (interleaved.count("baseline") != 0) {
             std::printf("baseline / floor  %.2f   (the pair from SHADERDEMO_BENCH_BASELINE)\n",
                         interleaved["baseline"] / floorFrame);
         }
-        std::printf("idle / floor      %.2f   (target <= 1.1)\n", idle / floorFrame);
+        std::printf("idle / floor      %.2f\n", idle / floorFrame);
     }
     if (rippling > 0.0) {
-        std::printf(
-            "headroom          %.1f x the 60 frames a second the timer asks for "
-            "(target >= 4)\n",
-            1.0 / rippling / 60.0);
+        std::printf("headroom          %.1f x the 60 frames a second the timer asks for\n",
+                    1.0 / rippling / 60.0);
     }
     std::printf(
         "init() once       %.1f ms (library install to built shader, Xvfb start "

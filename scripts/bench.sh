@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Builds and runs the frame benchmark (it starts its own Xvfb), then the CPU
-# and memory measurement of the running program. Not part of the tests.
+# Builds the frame benchmark on its own (tests off) and runs it; it starts
+# its own Xvfb. Arguments go to Google Benchmark. Not part of the tests.
+# scripts/measure-cpu.sh measures the running program's CPU and memory, and
+# node scripts/bench-page.mjs the browser page's pace.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh test
-cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DSHADERDEMO_BENCH=ON >/dev/null
+cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DSHADERDEMO_TESTS=OFF -DSHADERDEMO_BENCH=ON >/dev/null
 cmake --build build-bench -j "$(nproc)"
 build-bench/bench/frame_bench "$@"

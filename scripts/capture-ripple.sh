@@ -12,14 +12,39 @@ cd "$data"
 pid=$!
 window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$pid" | head -n 1)
 sleep 1  # start-up done, frames flowing
-xdotool mousemove --window "$window" 430 280 click 1
+xdotool mousemove --window "$window" 430 280
 
-# Raw window dumps are quick enough to keep up with the animation; they are
-# converted once the ripple is over.
-for i in $(seq -w 0 31); do
-    xwd -silent -id "$window" >"$work/frame-$i.xwd"
-    sleep 0.04
+# 32 frames evenly over the ripple's life (123 ticks, about 2.05 s): frame k
+# is the window as it stands k / 32 of the way through. Raw window dumps are
+# quick, but on a loaded machine one may take a fifth of a second, so one
+# ripple cannot give them all: each click fills the slots it can reach on
+# time, and the next click (which restarts the ripple) goes for the rest.
+slots=32
+life_ns=2050000000
+slot_ns=$((life_ns / slots))
+declare -a filled
+# Frame 0 is the click itself, which shows the plain picture as before it.
+xwd -silent -id "$window" >"$work/frame-00.xwd"
+filled[0]=1
+left=$((slots - 1))
+for round in $(seq 1 20); do
+    xdotool click --window "$window" 1
+    t0=$(date +%s%N)
+    for k in $(seq 0 $((slots - 1))); do
+        [ -n "${filled[$k]:-}" ] && continue
+        target=$((t0 + k * slot_ns))
+        now=$(date +%s%N)
+        [ "$now" -gt $((target + slot_ns / 2)) ] && continue  # too late for this one
+        [ "$now" -lt "$target" ] && sleep "$(printf '0.%09d' $((target - now)))"
+        xwd -silent -id "$window" >"$work/frame-$(printf '%02d' "$k").xwd"
+        filled[$k]=1
+        left=$((left - 1))
+    done
+    echo "round $round: $((slots - left)) of $slots frames"
+    [ "$left" -eq 0 ] && break
+    sleep 2.2  # let the ripple end before the next click
 done
+[ "$left" -eq 0 ] || echo "warning: $left frames were never taken on time; the GIF skips them"
 for _ in 1 2 3 4 5; do
     xdotool key --window "$window" Escape 2>/dev/null || true
     kill -0 "$pid" 2>/dev/null || break
@@ -35,7 +60,7 @@ for f in "$work"/frame-*.xwd; do
     convert "xwd:$f" -crop 800x600+0+0 +repage "$out/frames/ripple-${n%.xwd}.png"
 done
 convert -delay 6 -loop 0 "$out"/frames/ripple-*.png -layers Optimize "$out/ripple.gif"
-cp "$out/frames/ripple-07.png" "$out/ripple-still.png"
+cp "$(ls "$out"/frames/ripple-*.png | sed -n 8p)" "$out/ripple-still.png"
 echo "console:"
 sed 's/^/  /' "$work/console.txt"
 echo "exit status $status"

@@ -25,7 +25,7 @@ fi
 work=$(mktemp -d)
 trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
 cp "$root"/data/* "$work"/
-expected=$' >>>  \n--- init OK !\n--- run OK !\n--- done OK !\n--- Terminated normally ! \n'
+expected="$root/tests/fixtures/normal-run.txt"  # the five lines of a normal run
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 now() { date +%s.%N; }
@@ -44,7 +44,7 @@ finish() {  # finish LABEL: Escape, then the exit status and the five lines
     local status=0
     wait "$pid" || status=$?
     [ "$status" = 0 ] || fail "$1: exit status $status"
-    [ "$(cat "$work/out.txt"; echo x)" = "${expected}x" ] || fail "$1: console was: $(cat -A "$work/out.txt")"
+    cmp -s "$work/out.txt" "$expected" || fail "$1: console was: $(cat -A "$work/out.txt")"
 }
 
 # --- soak -------------------------------------------------------------------

@@ -4,6 +4,7 @@
 // puppeteer-core, frames read back as RGBA, and waits on what the page
 // reports (data-tick, data-frames, data-builds on <html>) instead of the
 // clock.
+import { before, after } from 'node:test';
 import { createServer } from 'node:http';
 import { existsSync } from 'node:fs';
 import { readFile, mkdtemp, rm } from 'node:fs/promises';
@@ -195,4 +196,38 @@ export async function afterPaint(page) {
 export async function nextBuild(page, from, timeout = 60000) {
     await page.waitForFunction((n) => Number(document.documentElement.dataset.builds) > n, { timeout, polling: 'raf' }, from.builds);
     await afterPaint(page);
+}
+
+// One server and one browser for a test file: registers their start and
+// stop, and returns { browser, url(query) } (browser set once started).
+export function browserSuite() {
+    const suite = { browser: null, url: (query = '') => `${suite.base}/web/index.html${query}` };
+    let server;
+    let chromium;
+    before(async () => {
+        server = await serve();
+        chromium = await launch();
+        suite.base = server.base;
+        suite.browser = chromium.browser;
+    });
+    after(async () => {
+        await chromium?.close();
+        server?.close();
+    });
+    return suite;
+}
+
+// How many pixels differ between two frames, and their centre.
+export function changedPixels(frame, reference) {
+    let count = 0;
+    let sumX = 0;
+    let sumY = 0;
+    for (let k = 0; k < frame.data.length; k += 4) {
+        if (frame.data[k] !== reference.data[k] || frame.data[k + 1] !== reference.data[k + 1] || frame.data[k + 2] !== reference.data[k + 2]) {
+            ++count;
+            sumX += (k / 4) % frame.width;
+            sumY += Math.floor(k / 4 / frame.width);
+        }
+    }
+    return { count, x: count ? sumX / count : NaN, y: count ? sumY / count : NaN };
 }

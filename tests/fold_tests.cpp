@@ -158,8 +158,8 @@ TEST_F(Refraction, NeverFoldsAlongAnyRadius) {
             worst = slope;
         }
     }
-    std::cout << "least slope " << worst.least << " at radius " << worst.radius << ", "
-              << worst.at << " px from the centre\n";
+    std::cout << "least slope " << worst.least << " at radius " << worst.radius << ", " << worst.at
+              << " px from the centre\n";
 }
 
 // The check reads the frames, not the constants: a formula that folds the

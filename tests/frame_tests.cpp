@@ -54,25 +54,24 @@ protected:
                                        inprocess::fixture("probeFrag.glsl")),
                       0);
             probeShader = myShader;
-            const std::string picture = inprocess::workDir() + "/probe.png";
-            pixels::savePicture(picture, 800, 600, probePicture);
-            ASSERT_TRUE(prepareBackground(picture.c_str()));
+            pixels::savePicture(probePath(), 800, 600, probePicture);
         }
     }
+    // Every test starts from the probe pair over the probe picture, whatever
+    // the test before it left in myShader and myImage.
     void SetUp() override {
         myShader = probeShader;
+        ASSERT_TRUE(prepareBackground(probePath().c_str()));
+    }
+    static std::string probePath() {
+        return inprocess::workDir() + "/probe.png";
     }
     static Image frame(bool warp, float radius, float dt, int mouseX, int mouseY) {
         drawFrame(warp, radius, dt, mouseX, mouseY);
         return pixels::read(windowBuffer);
     }
-    // The value a probe cell encodes; the blue channel says whether warp was on.
     static int decode(const Image &image, int cell, bool *warp = nullptr) {
-        const Rgba c = image.at(cell * 100 + 50, 450);
-        if (warp != nullptr) {
-            *warp = c.b == 255;
-        }
-        return c.r * 256 + c.g - 4096;
+        return pixels::probeValue(image, cell, warp);
     }
 };
 
@@ -117,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
         UniformCase{"BeyondTheWindow", true, 150.0f, static_cast<float>(pi), 1200, 900, 1200, -300},
         UniformCase{"Peak", true, 305.0f, static_cast<float>(61 * pi / 30), 400, 300, 400, 300},
         UniformCase{"ShrinkingToZero", true, 0.0f, 0.0f, 13, 17, 13, 583}),
-    [](const auto &info) { return std::string(info.param.name); });
+    ::testing::PrintToStringParamName());
 
 TEST_F(Frame, PictureIsSampledOneToOneAtItsOwnTextureCoordinates) {
     const Image image = frame(false, 0.0f, 0.0f, 0, 0);
@@ -153,10 +152,10 @@ TEST_F(Frame, RunsOnTheRasterizerThatWasAskedFor) {
     const char *renderer = reinterpret_cast<const char *>(getString(0x1F01));  // GL_RENDERER
     ASSERT_NE(renderer, nullptr);
     RecordProperty("renderer", renderer);
-    const char *wanted = std::getenv("GALLIUM_DRIVER");
-    if (wanted != nullptr) {
-        EXPECT_NE(std::string(renderer).find(wanted), std::string::npos) << renderer;
-    }
+    // Xvfb's Mesa draws with llvmpipe unless GALLIUM_DRIVER names another.
+    const char *asked = std::getenv("GALLIUM_DRIVER");
+    const std::string wanted = asked != nullptr ? asked : "llvmpipe";
+    EXPECT_NE(std::string(renderer).find(wanted), std::string::npos) << renderer;
 }
 
 TEST_F(Frame, TargetIsTheBackBufferAfterAFrame) {
@@ -366,10 +365,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, Background,
                          ::testing::Values(SizeCase{800, 600}, SizeCase{400, 300},
                                            SizeCase{1600, 1200}, SizeCase{1000, 600},
                                            SizeCase{17000, 100}),
-                         [](const auto &info) {
-                             return std::to_string(info.param.width) + "x" +
-                                    std::to_string(info.param.height);
-                         });
+                         ::testing::PrintToStringParamName());
 
 TEST_F(Frame, HalfTransparentPictureKeepsItsAlphaInMyImage) {
     // Start from opaque white, so any blending would show.

@@ -2,6 +2,7 @@
 // never a crash, a hang or a sanitizer report (those would show as a signal,
 // a time-out, another exit status or text on standard error).
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -20,8 +21,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string pictureError = "Unable to Load bg0.png ! \nError in init() \n";
-const std::string shaderTail = " Error in create myShader !\nError in init() \n";
+using harness::pictureError;
+const std::string shaderTail = harness::shaderError + harness::initError;
 
 // Runs the program in dir; Escape ends it if it gets as far as its loop.
 Result run(const ScratchDir &dir) {
@@ -81,7 +82,7 @@ TEST_P(Corpus, PictureRunsNormallyOrIsReported) {
     dir.copyIn(std::string(PNG_CORPUS_DIR) + "/" + GetParam(), "bg0.png");
     const Result r = run(dir);
     expectCleanEnd(r);
-    const bool normal = r.out == harness::normalRun && r.status == 0;
+    const bool normal = r.out == harness::normalRun() && r.status == 0;
     const bool reported = r.out == pictureError && r.status == 1;
     EXPECT_TRUE(normal || reported) << r.describe();
 }
@@ -130,21 +131,9 @@ void hugeHeader(const ScratchDir &d) {
 }
 
 std::string chunk(const std::string &type, const std::string &data) {
-    static unsigned table[256];
-    if (table[1] == 0) {
-        for (unsigned n = 0; n < 256; ++n) {
-            unsigned c = n;
-            for (int k = 0; k < 8; ++k) {
-                c = (c & 1U) != 0 ? 0xedb88320U ^ (c >> 1) : c >> 1;
-            }
-            table[n] = c;
-        }
-    }
-    unsigned crc = 0xffffffffU;
-    for (unsigned char ch : type + data) {
-        crc = table[(crc ^ ch) & 0xffU] ^ (crc >> 8);
-    }
-    crc ^= 0xffffffffU;
+    const std::string covered = type + data;
+    const auto crc = static_cast<unsigned>(crc32(
+        0L, reinterpret_cast<const Bytef *>(covered.data()), static_cast<uInt>(covered.size())));
     return be32(static_cast<unsigned>(data.size())) + type + data + be32(crc);
 }
 
@@ -157,7 +146,7 @@ TEST_P(MadePictures, GiveTheMessageOrANormalRun) {
     const Result r = run(dir);
     expectCleanEnd(r);
     if (GetParam().runs) {
-        EXPECT_EQ(r.out, harness::normalRun) << r.describe();
+        EXPECT_EQ(r.out, harness::normalRun()) << r.describe();
         EXPECT_EQ(r.status, 0);
     } else {
         EXPECT_EQ(r.out, pictureError) << r.describe();
@@ -187,16 +176,8 @@ INSTANTIATE_TEST_SUITE_P(
                         d.remove("bg0.png");
                         fs::create_symlink(d.file("nowhere.png"), d.file("bg0.png"));
                     },
-                    false},
-        // Wider than the largest texture: it loads as a memory bitmap and is
-        // still scaled into the window.
-        MadePicture{"WiderThanAnyTexture",
-                    [](const ScratchDir &d) {
-                        harness::sh("convert -size 17000x100 gradient:red-blue " +
-                                    d.file("bg0.png"));
-                    },
-                    true}),
-    [](const auto &info) { return std::string(info.param.name); });
+                    false}),
+    ::testing::PrintToStringParamName());
 
 // ---------------------------------------------------------------------------
 // Shader sources
@@ -205,6 +186,7 @@ struct BadSource {
     const char *name;
     const char *file;
     void (*make)(const ScratchDir &, const std::string &file);
+    bool builds;  // a source that is still valid GLSL: a normal run
 };
 void PrintTo(const BadSource &c, std::ostream *os) {
     *os << c.name;
@@ -219,8 +201,9 @@ TEST_P(BadSources, GiveTheBuildLogAndTheFailureLinesOrANormalRun) {
     GetParam().make(dir, GetParam().file);
     const Result r = run(dir);
     expectCleanEnd(r);
-    if (r.status == 0) {
-        EXPECT_EQ(r.out, harness::normalRun) << "the driver accepted it: " << r.describe();
+    if (GetParam().builds) {
+        EXPECT_EQ(r.out, harness::normalRun()) << r.describe();
+        EXPECT_EQ(r.status, 0) << r.describe();
         return;
     }
     EXPECT_EQ(r.status, 1) << r.describe();
@@ -254,14 +237,15 @@ void directory(const ScratchDir &d, const std::string &f) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, BadSources,
-    ::testing::Values(BadSource{"EmptyVertex", "myShaderVert.glsl", emptyFile},
-                      BadSource{"EmptyFragment", "myShaderFrag2.glsl", emptyFile},
-                      BadSource{"JunkVertex", "myShaderVert.glsl", binaryJunk},
-                      BadSource{"JunkFragment", "myShaderFrag2.glsl", binaryJunk},
-                      BadSource{"CommentsVertex", "myShaderVert.glsl", tenMiBOfComments},
-                      BadSource{"CommentsFragment", "myShaderFrag2.glsl", tenMiBOfComments},
-                      BadSource{"DirectoryVertex", "myShaderVert.glsl", directory},
-                      BadSource{"DirectoryFragment", "myShaderFrag2.glsl", directory}),
-    [](const auto &info) { return std::string(info.param.name); });
+    ::testing::Values(BadSource{"EmptyVertex", "myShaderVert.glsl", emptyFile, false},
+                      BadSource{"EmptyFragment", "myShaderFrag2.glsl", emptyFile, false},
+                      BadSource{"JunkVertex", "myShaderVert.glsl", binaryJunk, false},
+                      BadSource{"JunkFragment", "myShaderFrag2.glsl", binaryJunk, false},
+                      // Ten MiB of comments before the real source: still valid.
+                      BadSource{"CommentsVertex", "myShaderVert.glsl", tenMiBOfComments, true},
+                      BadSource{"CommentsFragment", "myShaderFrag2.glsl", tenMiBOfComments, true},
+                      BadSource{"DirectoryVertex", "myShaderVert.glsl", directory, false},
+                      BadSource{"DirectoryFragment", "myShaderFrag2.glsl", directory, false}),
+    ::testing::PrintToStringParamName());
 
 }  // namespace

@@ -44,9 +44,8 @@ class Input : public ::testing::Test {
 protected:
     void SetUp() override {
         harness::startDisplay();
-        dir.copyIn(std::string(DATA_DIR) + "/bg0.png");
-        dir.copyIn(std::string(FIXTURE_DIR) + "/probeVert.glsl", "myShaderVert.glsl");
-        dir.copyIn(std::string(FIXTURE_DIR) + "/probeFrag.glsl", "myShaderFrag2.glsl");
+        harness::stageDataFiles(dir, std::string(FIXTURE_DIR) + "/probeVert.glsl",
+                                std::string(FIXTURE_DIR) + "/probeFrag.glsl");
         program = std::make_unique<Program>(harness::in(dir.path));
         ASSERT_TRUE(program->start()) << program->finish().describe();
         // Wait until the loop draws: the first frame shows the probe cells.
@@ -57,7 +56,7 @@ protected:
     void TearDown() override {
         program->keyUntilExit("Escape");
         const harness::Result r = program->finish();
-        EXPECT_EQ(r.out, harness::normalRun) << r.describe();
+        EXPECT_EQ(r.out, harness::normalRun()) << r.describe();
         EXPECT_EQ(r.status, 0) << r.describe();
     }
 
@@ -65,24 +64,21 @@ protected:
         bool drawn;
         Reading reading;
     };
-    // One window dump, decoded: the probe writes value + 4096 as red * 256 +
-    // green, and blue 255 while warp is on, in cells 100 pixels wide.
+    // The window read back and the probe's cells decoded.
     Sample read(double since = 0.0) {
-        const pixels::Image image =
-            pixels::fromXwd(harness::sh("xwd -silent -id " + program->window()));
+        const pixels::Image image = pixels::fromWindow(program->window());
         const double at = now() - since;
         if (image.width < 800 || image.height < 600) {
             return {false, {}};
         }
-        auto value = [&](int cell) {
-            const pixels::Rgba c = image.at(cell * 100 + 50, 450);
-            return c.r * 256 + c.g - 4096;
-        };
+        auto value = [&](int cell) { return pixels::probeValue(image, cell); };
         const bool drawn = value(2) == 800 && value(3) == 600;  // dim
         const int mouseY = 600 - value(1);
-        return {drawn, {at, image.at(50, 450).b == 255, value(4) / 4.0, value(0), mouseY}};
+        bool warp = false;
+        const int mouseX = pixels::probeValue(image, 0, &warp);
+        return {drawn, {at, warp, value(4) / 4.0, mouseX, mouseY}};
     }
-    // Dumps the window repeatedly for the given time.
+    // Reads the window repeatedly for the given time.
     std::vector<Reading> watch(double seconds, double since) {
         std::vector<Reading> readings;
         const double end = now() + seconds;
@@ -192,7 +188,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ButtonCase{3, "Right", false}, ButtonCase{4, "WheelUp", false},
                       ButtonCase{5, "WheelDown", false}, ButtonCase{8, "Button4", false},
                       ButtonCase{9, "Button5", true}),
-    [](const auto &info) { return std::string(info.param.what); });
+    ::testing::PrintToStringParamName());
 
 TEST_F(Input, OtherKeysChangeNothing) {
     program->moveTo(200, 100);

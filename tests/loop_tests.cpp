@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "demo.h"
@@ -10,11 +13,6 @@
 namespace {
 
 constexpr double pi = 3.141592653589793;
-
-// The phase as the loop stores it: divided in double, rounded to float once.
-float storedPhase(float radius) {
-    return static_cast<float>(static_cast<double>(radius) / 300.0 * 6.283185307179586);
-}
 
 struct Ripple {
     float radius = 0.0f;
@@ -49,10 +47,35 @@ struct TimelineRow {
     bool warp;
 };
 void PrintTo(const TimelineRow &c, std::ostream *os) {
-    *os << "tick " << c.tick;
+    *os << "tick" << c.tick;
+}
+
+// The rows of tests/fixtures/timeline.txt, the table the page's tests read too.
+std::vector<TimelineRow> timeline() {
+    std::vector<TimelineRow> rows;
+    std::ifstream file(FIXTURE_DIR "/timeline.txt");
+    std::string line;
+    while (std::getline(file, line)) {
+        std::istringstream in(line);
+        TimelineRow row{};
+        int thirtieths = 0;
+        int warp = 0;
+        if (line.empty() || line[0] == '#' ||
+            !(in >> row.tick >> row.radius >> row.speed >> thirtieths >> warp)) {
+            continue;
+        }
+        row.phase = thirtieths * pi / 30;
+        row.warp = warp != 0;
+        rows.push_back(row);
+    }
+    return rows;
 }
 
 class RippleTimeline : public ::testing::TestWithParam<TimelineRow> {};
+
+TEST(RippleTimelineTable, HasItsRows) {
+    EXPECT_GE(timeline().size(), 9U) << "tests/fixtures/timeline.txt is missing or cut";
+}
 
 TEST_P(RippleTimeline, ValuesAfterTickMatchTable) {
     const TimelineRow row = GetParam();
@@ -62,21 +85,12 @@ TEST_P(RippleTimeline, ValuesAfterTickMatchTable) {
     EXPECT_EQ(r.radius, row.radius);
     EXPECT_EQ(r.speed, row.speed);
     EXPECT_EQ(r.warp, row.warp);
-    EXPECT_EQ(r.dt, storedPhase(row.radius));
+    EXPECT_EQ(r.dt, phaseOf(row.radius));
     EXPECT_NEAR(r.dt, row.phase, 1e-6);
 }
 
-INSTANTIATE_TEST_SUITE_P(AfterClick, RippleTimeline,
-                         ::testing::Values(TimelineRow{1, 5.0f, 5.0f, pi / 30, true},
-                                           TimelineRow{30, 150.0f, 5.0f, pi, true},
-                                           TimelineRow{60, 300.0f, 5.0f, 2 * pi, true},
-                                           TimelineRow{61, 305.0f, -5.0f, 61 * pi / 30, true},
-                                           TimelineRow{62, 300.0f, -5.0f, 2 * pi, true},
-                                           TimelineRow{100, 110.0f, -5.0f, 22 * pi / 30, true},
-                                           TimelineRow{122, 0.0f, -5.0f, 0.0, true},
-                                           TimelineRow{123, 0.0f, 0.0f, 0.0, false},
-                                           TimelineRow{500, 0.0f, 0.0f, 0.0, false}),
-                         [](const auto &info) { return "tick" + std::to_string(info.param.tick); });
+INSTANTIATE_TEST_SUITE_P(AfterClick, RippleTimeline, ::testing::ValuesIn(timeline()),
+                         ::testing::PrintToStringParamName());
 
 TEST(Ripple, ClickKeepsOldPhaseUntilNextTick) {
     Ripple r;
@@ -116,13 +130,12 @@ TEST(Ripple, ClickWhileGrowingOrShrinkingRestartsTimeline) {
 }
 
 TEST(Ripple, InvariantsHoldOnEveryTick) {
+    // How long it lasts is the timeline table's business.
     Ripple r;
     r.click();
-    int warpTicks = 0;
     for (int tick = 1; tick <= 200; ++tick) {
         r.ticks(1);
         if (r.warp) {
-            ++warpTicks;
             EXPECT_TRUE(r.speed == 5.0f || r.speed == -5.0f) << "tick " << tick;
             EXPECT_GE(r.radius, 0.0f);
             EXPECT_LE(r.radius, 305.0f);
@@ -133,7 +146,6 @@ TEST(Ripple, InvariantsHoldOnEveryTick) {
             EXPECT_EQ(r.dt, 0.0f);
         }
     }
-    EXPECT_EQ(warpTicks, 122);
 }
 
 // ---------------------------------------------------------------------------
@@ -186,7 +198,7 @@ class HandleEvent : public ::testing::TestWithParam<EventCase> {};
 // "no change" is visible in every field.
 TEST_P(HandleEvent, ChangesExactlyWhatItShould) {
     const EventCase &c = GetParam();
-    float radius = 200.0f, speed = -5.0f, dt = storedPhase(200.0f);
+    float radius = 200.0f, speed = -5.0f, dt = phaseOf(200.0f);
     bool warp = true;
     int mouseX = 7, mouseY = 9;
     bool redraw = false, quit = false;
@@ -200,15 +212,15 @@ TEST_P(HandleEvent, ChangesExactlyWhatItShould) {
     if (c.startsRipple) {
         EXPECT_EQ(radius, 0.0f);
         EXPECT_EQ(speed, 5.0f);
-        EXPECT_EQ(dt, storedPhase(200.0f));
+        EXPECT_EQ(dt, phaseOf(200.0f));
     } else if (c.redraw) {  // a tick: one step of the shrinking ripple
         EXPECT_EQ(radius, 195.0f);
         EXPECT_EQ(speed, -5.0f);
-        EXPECT_EQ(dt, storedPhase(195.0f));
+        EXPECT_EQ(dt, phaseOf(195.0f));
     } else {
         EXPECT_EQ(radius, 200.0f);
         EXPECT_EQ(speed, -5.0f);
-        EXPECT_EQ(dt, storedPhase(200.0f));
+        EXPECT_EQ(dt, phaseOf(200.0f));
     }
 }
 
@@ -252,7 +264,7 @@ INSTANTIATE_TEST_SUITE_P(
                       EventCase{"SwitchOut", makeEvent(ALLEGRO_EVENT_DISPLAY_SWITCH_OUT), false,
                                 false, false, 7, 9},
                       EventCase{"UnknownType", makeEvent(1234), false, false, false, 7, 9}),
-    [](const auto &info) { return std::string(info.param.name); });
+    ::testing::PrintToStringParamName());
 
 // ---------------------------------------------------------------------------
 // The loop: which events make a frame, with a real queue
@@ -358,6 +370,6 @@ TEST_F(EventLoop, QueuedTicksAreWorkedOffOneByOne) {
     for (int i = 0; i < 4; ++i) {
         EXPECT_TRUE(frames[i].warp);
         EXPECT_EQ(frames[i].radius, 5.0f * static_cast<float>(i)) << "frame " << i;
-        EXPECT_EQ(frames[i].dt, i == 0 ? 0.0f : storedPhase(5.0f * static_cast<float>(i)));
+        EXPECT_EQ(frames[i].dt, i == 0 ? 0.0f : phaseOf(5.0f * static_cast<float>(i)));
     }
 }

@@ -10,15 +10,15 @@
 
 #include "harness.h"
 
+using harness::initError;
 using harness::normalRun;
+using harness::pictureError;
 using harness::Program;
 using harness::Result;
 using harness::ScratchDir;
+using harness::shaderError;
 
 namespace {
-
-const std::string initError = "Error in init() \n";
-const std::string shaderError = " Error in create myShader !\n";
 
 // ---------------------------------------------------------------------------
 // Normal runs
@@ -39,7 +39,7 @@ TEST_P(NormalRun, WritesTheFiveLinesAndExitsZero) {
     harness::stageDataFiles(dir);
     const Result r = harness::runProgram(harness::in(dir.path, GetParam().args), GetParam().act);
     EXPECT_TRUE(r.sawWindow) << r.describe();
-    EXPECT_EQ(r.out, normalRun) << r.describe();
+    EXPECT_EQ(r.out, normalRun()) << r.describe();
     EXPECT_EQ(r.status, 0) << r.describe();
     EXPECT_EQ(r.err, "") << "nothing goes to standard error";
 }
@@ -69,23 +69,20 @@ INSTANTIATE_TEST_SUITE_P(
                       NormalCase{"ArgumentsIgnored",
                                  {"--help", "-v", "other.png", "myShaderFrag1.glsl"},
                                  [](Program &p) { p.keyUntilExit("Escape"); }}),
-    [](const auto &info) { return std::string(info.param.name); });
+    ::testing::PrintToStringParamName());
 
 TEST(WorkingDirectory, FilesAreReadFromThere) {
     // A directory with a blank in its name, away from the build tree.
     ScratchDir dir;
     const std::string nested = dir.file("run here");
-    ASSERT_EQ(system(("mkdir '" + nested + "'").c_str()), 0);
-    for (const char *name : {"bg0.png", "myShaderVert.glsl", "myShaderFrag2.glsl"}) {
-        dir.copyIn(std::string(DATA_DIR) + "/" + name, std::string("run here/") + name);
-    }
+    harness::stageDataFiles(dir, "", "", "run here");
     Result r =
         harness::runProgram(harness::in(nested), [](Program &p) { p.keyUntilExit("Escape"); });
-    EXPECT_EQ(r.out, normalRun) << r.describe();
+    EXPECT_EQ(r.out, normalRun()) << r.describe();
 
     // The same program from the directory above finds none of them.
     r = harness::runProgram(harness::in(dir.path));
-    EXPECT_EQ(r.out, "Unable to Load bg0.png ! \n" + initError) << r.describe();
+    EXPECT_EQ(r.out, pictureError) << r.describe();
     EXPECT_EQ(r.status, 1);
 }
 
@@ -109,7 +106,7 @@ TEST(Pace, OneTimerWithAPeriodOfExactlyOneSixtiethIsStartedOnce) {
     const Result r = harness::runProgram(
         harness::in(dir.path, {}, {"LD_PRELOAD=" FAIL_DOUBLE_LIB, "SHADERDEMO_TEST_TRACE=1"}),
         [](Program &p) { p.keyUntilExit("Escape"); });
-    EXPECT_EQ(r.out, normalRun) << r.describe();
+    EXPECT_EQ(r.out, normalRun()) << r.describe();
 
     const std::vector<std::string> created = traceLines(r.err, "al_create_timer");
     ASSERT_EQ(created.size(), 1U) << r.err;
@@ -199,7 +196,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  "#version 120\nvarying vec3 v;\n"
                                  "void main() { gl_FragColor = vec4(v, 1.0); }\n",
                                  "", "Failed to open"}),
-    [](const auto &info) { return std::string(info.param.name); });
+    ::testing::PrintToStringParamName());
 
 TEST(ShaderFailure, LogEndingInNewlineIsFollowedByAnEmptyLine) {
     // Mesa ends every compiler message with a newline of its own.
@@ -229,7 +226,7 @@ TEST_P(BadPicture, IsReportedWithStatusOne) {
     harness::stageDataFiles(dir);
     GetParam().make(dir);
     const Result r = harness::runProgram(harness::in(dir.path));
-    EXPECT_EQ(r.out, "Unable to Load bg0.png ! \n" + initError) << r.describe();
+    EXPECT_EQ(r.out, pictureError) << r.describe();
     EXPECT_EQ(r.status, 1) << r.describe();
     EXPECT_EQ(r.signal, 0) << r.describe();
 }
@@ -247,7 +244,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   [](const ScratchDir &d) {
                                       d.write("bg0.png", "this is not a PNG file\n");
                                   }}),
-    [](const auto &info) { return std::string(info.param.name); });
+    ::testing::PrintToStringParamName());
 
 // ---------------------------------------------------------------------------
 // Library steps made to fail through the test doubles

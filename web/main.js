@@ -168,20 +168,15 @@ function formatMs(ms) {
     return ms >= 1000 ? `${(ms / 1000).toFixed(1)} s` : `${ms < 10 ? ms.toFixed(1) : Math.round(ms)} ms`;
 }
 
-editors.vertex = createEditor({
-    textarea: $('vertex'),
-    gutter: $('vertex-lines'),
-    fileName: 'myShaderVert.glsl',
-    onChange: rebuild,
-    onInput: () => knobs.sync(),
-});
-editors.fragment = createEditor({
-    textarea: $('fragment'),
-    gutter: $('fragment-lines'),
-    fileName: 'myShaderFrag2.glsl',
-    onChange: rebuild,
-    onInput: () => knobs.sync(),
-});
+for (const [stage, fileName] of [['vertex', 'myShaderVert.glsl'], ['fragment', 'myShaderFrag2.glsl']]) {
+    editors[stage] = createEditor({
+        textarea: $(stage),
+        gutter: $(`${stage}-lines`),
+        fileName,
+        onChange: () => rebuild(),
+        onInput: () => knobs.sync(),
+    });
+}
 // A knob's turn rebuilds at the next paint: a drag coalesces into one
 // build a painted frame.
 let lastTurnMs = -Infinity;

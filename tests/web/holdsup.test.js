@@ -12,24 +12,16 @@ import { createRequire } from 'node:module';
 import path from 'node:path';
 import { PNG } from 'pngjs';
 import {
-    serve, launch, open, waitForState, grab, rms, pixel, edit, canvasPoint, repo, reported, waitForTicks, afterPaint, nextBuild,
+    browserSuite, changedPixels, open, waitForState, grab, rms, pixel, edit, canvasPoint, repo, reported, waitForTicks, afterPaint, nextBuild,
 } from '../../testkit/browser.js';
 
-let server;
-let chromium;
+const chromium = browserSuite();
+const page = chromium.url;
 let scratch;
 before(async () => {
-    server = await serve();
-    chromium = await launch();
     scratch = await mkdtemp(path.join(tmpdir(), 'shaderdemo-holdsup-'));
 });
-after(async () => {
-    await chromium?.close();
-    server?.close();
-    await rm(scratch, { recursive: true, force: true });
-});
-
-const page = (query = '') => `${server.base}/web/index.html${query}`;
+after(() => rm(scratch, { recursive: true, force: true }));
 const text = (p, selector) => p.$eval(selector, (e) => e.textContent);
 
 // The repository's fragment stage with a loop of n sines before its last line.
@@ -241,21 +233,8 @@ test('the keyboard alone reaches every control, with a visible focus, and Enter 
     await q.keyboard.press('Enter');
     await waitForTicks(q, from, 30);
     await afterPaint(q);
-    const frame = await grab(q);
-    let sx = 0;
-    let sy = 0;
-    let count = 0;
-    for (let y = 0; y < 600; ++y) {
-        for (let x = 0; x < 800; ++x) {
-            const k = (y * 800 + x) * 4;
-            if (frame.data[k] !== idle.data[k] || frame.data[k + 1] !== idle.data[k + 1] || frame.data[k + 2] !== idle.data[k + 2]) {
-                sx += x;
-                sy += y;
-                ++count;
-            }
-        }
-    }
-    assert.ok(count > 1000 && Math.hypot(sx / count - 400, sy / count - 300) < 12, `${count} pixels around (${sx / count}, ${sy / count})`);
+    const ring = changedPixels(await grab(q), idle);
+    assert.ok(ring.count > 1000 && Math.hypot(ring.x - 400, ring.y - 300) < 12, JSON.stringify(ring));
     await q.close();
     await p.close();
 });
@@ -298,18 +277,8 @@ test('on a phone the whole canvas shows, the code is readable, and a tap ripples
     await p.touchscreen.tap(at.x, at.y);
     await waitForTicks(p, from, 30);
     await afterPaint(p);
-    const frame = await grab(p);
-    let sx = 0;
-    let sy = 0;
-    let count = 0;
-    for (let k = 0; k < frame.data.length; k += 4) {
-        if (frame.data[k] !== idle.data[k] || frame.data[k + 1] !== idle.data[k + 1]) {
-            sx += (k / 4) % 800;
-            sy += Math.floor(k / 4 / 800);
-            ++count;
-        }
-    }
-    assert.ok(count > 1000 && Math.hypot(sx / count - 250, sy / count - 200) < 12, `${count} around (${sx / count}, ${sy / count})`);
+    const ring = changedPixels(await grab(p), idle);
+    assert.ok(ring.count > 1000 && Math.hypot(ring.x - 250, ring.y - 200) < 12, JSON.stringify(ring));
     await p.close();
 });
 

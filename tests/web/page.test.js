@@ -2,28 +2,18 @@
 // frames match the native reference pictures, the probe pair reads the
 // program's uniforms and conventions, clicks start ripples as the program's
 // buttons do, and a broken edit keeps the last frame until Revert.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFile, writeFile, mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { PNG } from 'pngjs';
 import path from 'node:path';
 import {
-    serve, launch, open, grab, loadPng, rms, pixel, edit, canvasPoint, repo, reported, waitForTicks, afterPaint, nextBuild,
+    browserSuite, changedPixels, open, grab, loadPng, rms, pixel, edit, canvasPoint, repo, reported, waitForTicks, afterPaint, nextBuild,
 } from '../../testkit/browser.js';
 
-let server;
-let chromium;
-before(async () => {
-    server = await serve();
-    chromium = await launch();
-});
-after(async () => {
-    await chromium?.close();
-    server?.close();
-});
-
-const page = (query = '') => `${server.base}/web/index.html${query}`;
+const chromium = browserSuite();
+const page = chromium.url;
 
 test('the repository pair builds in WebGL with no console errors', async () => {
     const { page: p, errors, state } = await open(chromium.browser, page());
@@ -99,24 +89,6 @@ test('the probe pair receives the program values and conventions', async () => {
     assert.deepEqual(pixel(image, 790, 290), pixel(idle, 790, 290));
     await p.close();
 });
-
-// How many pixels differ from the idle frame, and their centre.
-function changedPixels(frame, idle) {
-    let count = 0;
-    let sumX = 0;
-    let sumY = 0;
-    for (let j = 0; j < 600; ++j) {
-        for (let i = 0; i < 800; ++i) {
-            const k = (j * 800 + i) * 4;
-            if (frame.data[k] !== idle.data[k] || frame.data[k + 1] !== idle.data[k + 1] || frame.data[k + 2] !== idle.data[k + 2]) {
-                ++count;
-                sumX += i;
-                sumY += j;
-            }
-        }
-    }
-    return { count, x: count ? sumX / count : NaN, y: count ? sumY / count : NaN };
-}
 
 for (const [button, starts] of [
     ['left', true],

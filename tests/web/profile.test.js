@@ -1,22 +1,13 @@
 // The ripple's profile on the page, measured from the frames the pair draws:
 // flat beyond the envelope, the lookup's largest shift where the README says,
 // a caustic that brightens, and a shift that follows maxShift.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { serve, launch, open, reported, nextBuild } from '../../testkit/browser.js';
+import {
+    browserSuite, open, reported, nextBuild } from '../../testkit/browser.js';
 
-let server;
-let chromium;
-before(async () => {
-    server = await serve();
-    chromium = await launch();
-});
-after(async () => {
-    await chromium?.close();
-    server?.close();
-});
-
-const page = (query = '') => `${server.base}/web/index.html${query}`;
+const chromium = browserSuite();
+const page = chromium.url;
 
 // The envelope's reach, from data/myShaderFrag2.glsl: 26 px ahead of the
 // front, 130 behind it.

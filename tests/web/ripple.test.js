@@ -2,24 +2,36 @@
 // buttons, and the same ripple length at any refresh rate.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
+import { readFile } from 'node:fs/promises';
+import path from 'node:path';
+import { repo } from '../../testkit/browser.js';
 import { createClock, idleState, rippleStep, startRipple, startsRipple } from '../../web/ripple.js';
 
-test('the ripple follows the program timeline tick by tick', () => {
+// The table that the program's loop tests read too.
+async function timeline() {
+    const text = await readFile(path.join(repo, 'tests/fixtures/timeline.txt'), 'utf8');
+    return text
+        .split('\n')
+        .filter((line) => line.trim() && !line.startsWith('#'))
+        .map((line) => {
+            const [tick, radius, speed, thirtieths, warp] = line.trim().split(/\s+/).map(Number);
+            return { tick, radius, speed, dt: Math.fround((thirtieths * Math.PI) / 30), warp: warp === 1 };
+        });
+}
+
+test('the ripple follows the program timeline tick by tick', async () => {
+    const rows = await timeline();
+    assert.ok(rows.length >= 9, 'tests/fixtures/timeline.txt is missing or cut');
     const s = idleState();
     startRipple(s);
-    const after = {};
-    for (let tick = 1; tick <= 124; ++tick) {
-        rippleStep(s);
-        after[tick] = { ...s };
+    let done = 0;
+    for (const row of rows) {
+        for (; done < row.tick; ++done) {
+            rippleStep(s);
+        }
+        const { tick, ...want } = row;
+        assert.deepEqual({ ...s }, want, `tick ${tick}`);
     }
-    const pi = Math.PI;
-    assert.deepEqual(after[1], { radius: 5, speed: 5, dt: Math.fround(pi / 30), warp: true });
-    assert.deepEqual(after[60], { radius: 300, speed: 5, dt: Math.fround(2 * pi), warp: true });
-    assert.deepEqual(after[61], { radius: 305, speed: -5, dt: Math.fround((61 * pi) / 30), warp: true });
-    assert.deepEqual(after[62], { radius: 300, speed: -5, dt: Math.fround(2 * pi), warp: true });
-    assert.deepEqual(after[122], { radius: 0, speed: -5, dt: 0, warp: true });
-    assert.deepEqual(after[123], idleState());
-    assert.deepEqual(after[124], idleState());
 });
 
 test('a click while shrinking restarts the ripple from 0', () => {

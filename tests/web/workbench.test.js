@@ -1,7 +1,7 @@
 // The workbench: a scrubbed tick shows the program's frame for it, a knob
 // rewrites the text and the frame, a link carries an edited pair and its
 // frame, and a recorded clip has one frame a tick at 60 a second.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
 import { promisify } from 'node:util';
@@ -9,21 +9,11 @@ import { writeFile, mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import {
-    serve, launch, open, grab, loadPng, rms, canvasPoint, repo, reported, afterPaint, nextBuild,
+    browserSuite, open, grab, loadPng, rms, canvasPoint, repo, reported, afterPaint, nextBuild,
 } from '../../testkit/browser.js';
 
-let server;
-let chromium;
-before(async () => {
-    server = await serve();
-    chromium = await launch();
-});
-after(async () => {
-    await chromium?.close();
-    server?.close();
-});
-
-const page = (query = '') => `${server.base}/web/index.html${query}`;
+const chromium = browserSuite();
+const page = chromium.url;
 const referenceTolerance = 0.25; // as in page.test.js: one tick moves the frame by 3.5 to 10
 
 async function stillFrame(query) {

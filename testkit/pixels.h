@@ -32,6 +32,12 @@ struct Image {
 
 Image read(ALLEGRO_BITMAP *bitmap);
 
+// What the probe pair (tests/fixtures/probe*.glsl) writes: in cells 100
+// pixels wide at window row 450, value + 4096 as red * 256 + green, and
+// blue 255 while warp is on. Cells: 0 mouse.x, 1 mouse.y, 2 dim.x, 3 dim.y,
+// 4 radius * 4, 5 dt * 1000.
+int probeValue(const Image &image, int cell, bool *warp = nullptr);
+
 // Makes a memory bitmap from a colour function and saves it as PNG.
 using ColourAt = Rgba (*)(int x, int y, int width, int height);
 void savePicture(const std::string &path, int width, int height, ColourAt colour);
@@ -39,8 +45,9 @@ void savePicture(const std::string &path, int width, int height, ColourAt colour
 // Root-mean-square difference per channel, 0 to 255.
 double rms(const Image &a, const Image &b);
 Image load(const std::string &path);
-// Decodes an X window dump (xwd) of a TrueColor window; empty on failure.
-Image fromXwd(const std::string &dump);
+// The pixels of an X window (its id, as xdotool prints it) on the display
+// that DISPLAY names; empty on failure.
+Image fromWindow(const std::string &window);
 void save(const Image &image, const std::string &path);
 
 }  // namespace pixels

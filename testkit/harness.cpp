@@ -22,8 +22,10 @@ namespace fs = std::filesystem;
 
 namespace harness {
 
-const char *const normalRun =
-    " >>>  \n--- init OK !\n--- run OK !\n--- done OK !\n--- Terminated normally ! \n";
+const std::string &normalRun() {
+    static const std::string lines = readFile(std::string(FIXTURE_DIR) + "/normal-run.txt");
+    return lines;
+}
 
 namespace {
 
@@ -125,10 +127,18 @@ void ScratchDir::remove(const std::string &name) const {
     fs::remove_all(file(name), ec);
 }
 
-void stageDataFiles(const ScratchDir &dir) {
-    for (const char *name : {"bg0.png", "myShaderVert.glsl", "myShaderFrag2.glsl"}) {
-        dir.copyIn(std::string(DATA_DIR) + "/" + name);
+void stageDataFiles(const ScratchDir &dir, const std::string &vertexSource,
+                    const std::string &fragmentSource, const std::string &folder) {
+    const std::string data = std::string(DATA_DIR) + "/";
+    const std::string to = folder.empty() ? "" : folder + "/";
+    if (!folder.empty()) {
+        fs::create_directories(dir.file(folder));
     }
+    dir.copyIn(data + "bg0.png", to + "bg0.png");
+    dir.copyIn(vertexSource.empty() ? data + "myShaderVert.glsl" : vertexSource,
+               to + "myShaderVert.glsl");
+    dir.copyIn(fragmentSource.empty() ? data + "myShaderFrag2.glsl" : fragmentSource,
+               to + "myShaderFrag2.glsl");
 }
 
 std::string readFile(const std::string &path) {

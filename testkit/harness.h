@@ -32,8 +32,11 @@ struct ScratchDir {
     void remove(const std::string &name) const;
 };
 
-// Puts the three run-time files from data/ into dir.
-void stageDataFiles(const ScratchDir &dir);
+// Puts the program's three run-time files into dir, or into a folder of it:
+// bg0.png from data/ and the two shader sources given (data/'s when empty),
+// under their run-time names.
+void stageDataFiles(const ScratchDir &dir, const std::string &vertexSource = "",
+                    const std::string &fragmentSource = "", const std::string &folder = "");
 
 std::string readFile(const std::string &path);
 
@@ -106,7 +109,11 @@ Program::Options in(const std::string &dir, std::vector<std::string> args = {},
 // Start, wait for the window, act, finish: the whole run in one call.
 Result runProgram(Program::Options options, const std::function<void(Program &)> &act = {});
 
-// The five lines of a normal run.
-extern const char *const normalRun;
+// The console's own lines: the five of a normal run (the same file that
+// scripts/soak.sh compares with), and those of a failed start-up.
+const std::string &normalRun();
+inline const std::string initError = "Error in init() \n";
+inline const std::string shaderError = " Error in create myShader !\n";
+inline const std::string pictureError = "Unable to Load bg0.png ! \n" + initError;
 
 }  // namespace harness

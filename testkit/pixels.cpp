@@ -1,6 +1,9 @@
 // Reading bitmaps back as exact 8-bit RGBA: see pixels.h.
 #include "pixels.h"
 
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
 #include <allegro5/allegro_image.h>
 
 #include <cmath>
@@ -40,6 +43,14 @@ Image read(ALLEGRO_BITMAP *bitmap) {
     }
     al_unlock_bitmap(bitmap);
     return image;
+}
+
+int probeValue(const Image &image, int cell, bool *warp) {
+    const Rgba c = image.at(cell * 100 + 50, 450);
+    if (warp != nullptr) {
+        *warp = c.b == 255;
+    }
+    return c.r * 256 + c.g - 4096;
 }
 
 namespace {
@@ -103,55 +114,41 @@ Image load(const std::string &path) {
     return image;
 }
 
-Image fromXwd(const std::string &dump) {
-    // The header is 25 big-endian 32-bit fields, followed by the window name
-    // (to header_size), then ncolors 12-byte colour entries, then the pixels.
-    auto field = [&](size_t i) -> std::uint32_t {
-        const auto *p = reinterpret_cast<const unsigned char *>(dump.data()) + i * 4;
-        return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) |
-               (std::uint32_t{p[2]} << 8) | std::uint32_t{p[3]};
-    };
-    if (dump.size() < 100) {
+Image fromWindow(const std::string &window) {
+    // Xlib reads the window straight from the server: XGetImage in ZPixmap
+    // form and XGetPixel for each pixel, whatever the server's byte order
+    // and masks.
+    Display *display = XOpenDisplay(nullptr);
+    if (display == nullptr) {
         return {};
     }
-    const std::uint32_t headerSize = field(0);
-    const std::uint32_t width = field(4);
-    const std::uint32_t height = field(5);
-    const std::uint32_t byteOrder = field(7);  // 0: least significant byte first
-    const std::uint32_t bitsPerPixel = field(11);
-    const std::uint32_t bytesPerLine = field(12);
-    const std::uint32_t masks[3] = {field(14), field(15), field(16)};
-    const std::uint32_t colours = field(19);
-    const size_t start = headerSize + static_cast<size_t>(colours) * 12;
-    if (bitsPerPixel != 32 || dump.size() < start + static_cast<size_t>(bytesPerLine) * height) {
-        return {};
-    }
+    const Window id = std::stoul(window, nullptr, 0);
+    XWindowAttributes attributes;
     Image image;
-    image.width = static_cast<int>(width);
-    image.height = static_cast<int>(height);
-    image.bytes.resize(static_cast<size_t>(width) * height * 4);
-    for (std::uint32_t y = 0; y < height; ++y) {
-        for (std::uint32_t x = 0; x < width; ++x) {
-            const auto *p = reinterpret_cast<const unsigned char *>(dump.data()) + start +
-                            y * bytesPerLine + x * 4;
-            const std::uint32_t v =
-                byteOrder == 0 ? (std::uint32_t{p[3]} << 24) | (std::uint32_t{p[2]} << 16) |
-                                     (std::uint32_t{p[1]} << 8) | std::uint32_t{p[0]}
-                               : (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) |
-                                     (std::uint32_t{p[2]} << 8) | std::uint32_t{p[3]};
-            std::uint8_t *out = &image.bytes[(static_cast<size_t>(y) * width + x) * 4];
-            for (int c = 0; c < 3; ++c) {
-                std::uint32_t m = masks[c];
-                int shift = 0;
-                while (m != 0 && (m & 1U) == 0) {
-                    m >>= 1;
-                    ++shift;
+    if (XGetWindowAttributes(display, id, &attributes) != 0) {
+        XImage *x = XGetImage(display, id, 0, 0, static_cast<unsigned>(attributes.width),
+                              static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+        if (x != nullptr) {
+            image.width = attributes.width;
+            image.height = attributes.height;
+            image.bytes.resize(static_cast<size_t>(image.width) * image.height * 4);
+            const unsigned long masks[3] = {x->red_mask, x->green_mask, x->blue_mask};
+            for (int y = 0; y < image.height; ++y) {
+                for (int i = 0; i < image.width; ++i) {
+                    const unsigned long v = XGetPixel(x, i, y);
+                    std::uint8_t *out =
+                        &image.bytes[(static_cast<size_t>(y) * image.width + i) * 4];
+                    for (int c = 0; c < 3; ++c) {
+                        const unsigned long m = masks[c];
+                        out[c] = m == 0 ? 0 : static_cast<std::uint8_t>((v & m) / (m & ~(m << 1U)));
+                    }
+                    out[3] = 255;
                 }
-                out[c] = static_cast<std::uint8_t>((v & masks[c]) >> shift);
             }
-            out[3] = 255;
+            XDestroyImage(x);
         }
     }
+    XCloseDisplay(display);
     return image;
 }
 

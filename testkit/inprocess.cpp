@@ -30,9 +30,7 @@ const std::string &workDir() {
 int start(const std::string &vertexSource, const std::string &fragmentSource) {
     harness::startDisplay();
     scratch = std::make_unique<harness::ScratchDir>();
-    scratch->copyIn(dataFile("bg0.png"));
-    scratch->copyIn(vertexSource, myShaderVertFileName);
-    scratch->copyIn(fragmentSource, myShaderFragFileName);
+    harness::stageDataFiles(*scratch, vertexSource, fragmentSource);
     if (chdir(scratch->path.c_str()) != 0) {
         return 1;
     }
