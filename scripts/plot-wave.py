@@ -1,23 +1,26 @@
 #!/usr/bin/env python3
-"""Plots the ripple's profile against the distance from the front.
+"""Plots the model of the ripple's profile against the distance from the front.
 
-Reads its constants from the shader pair in data/ (the plain
-"const float name = number;" lines) and evaluates the same formulas as the
-fragment stage along one radius, the one that points at the light (upper
-left), where the sheen and the highlight are strongest. Writes
-docs/wave-profile.png and prints the fold margin (the radial map's smallest
-slope, red's larger shift included), which the shader promises to keep above
-0.25: the picture bends but never folds over itself.
+A model, not a measurement: it reads the constants of the shader pair in
+data/ (the plain "const float name = number;" lines) and evaluates its own
+copy of the fragment stage's formulas along the radius that points at the
+light (upper left). It shows what no frame shows, the water's height and
+slope, beside the lookup's shift and the brightness; the page's profile
+(web/profile.js) and the fold test (tests/fold_tests.cpp) measure the last
+two from frames the real pair draws. Writes docs/wave-profile.png.
 
-    scripts/plot-wave.py [OUT.png]   the plot; needs python3-matplotlib (Debian)
-    scripts/plot-wave.py --check     the fold margin alone; exits 1 below 0.25
+    scripts/plot-wave.py [OUT.png]      the plot; needs python3-matplotlib (Debian)
+    scripts/plot-wave.py --table R      the model's shift and brightness at radius R, as JSON
 """
 import math
 import pathlib
 import re
 import sys
 
-import numpy as np
+try:
+    import numpy as np
+except ImportError:
+    sys.exit("plot-wave.py needs numpy and matplotlib: Debian's python3-matplotlib, run with /usr/bin/python3")
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 CONST = re.compile(r"^\s*const float (\w+) = ([-+0-9.eE]+);", re.M)
@@ -78,26 +81,16 @@ def profile(radius, s, facing_light=1.0):
     return height, slope, push, caustic, brightness, d_push
 
 
-def fold_margin():
-    s = np.linspace(-C["behind"] - 5, C["ahead"] + 5, 4001)
-    worst = math.inf
-    for radius in np.linspace(5.0, 305.0, 61):
-        for dt_shift in np.linspace(0.0, 2.0 * math.pi, 24, endpoint=False):
-            k = 2.0 * math.pi / C["wavelength"]
-            # The phase offset sweeps every position of the crests in the ring.
-            _, _, _, _, _, d_push = profile(radius, s + dt_shift / k)
-            worst = min(worst, float(np.min(1.0 + (1.0 + C["fringe"]) * d_push)))
-    return worst
-
-
-MIN_FOLD_MARGIN = 0.25
-
-
 def main():
-    if sys.argv[1:] == ["--check"]:
-        margin = fold_margin()
-        print(f"fold margin: the radial map's smallest slope is {margin:.3f} (promised > {MIN_FOLD_MARGIN})")
-        return 0 if margin > MIN_FOLD_MARGIN else 1
+    if sys.argv[1:2] == ["--table"]:
+        import json
+
+        radius = float(sys.argv[2])
+        s = np.arange(-C["behind"] - 10, C["ahead"] + 10, 0.5)
+        _, _, push, _, brightness, _ = profile(radius, s)
+        rows = [{"s": float(a), "shift": float(b), "brightness": float(c)} for a, b, c in zip(s, push, brightness)]
+        print(json.dumps(rows))
+        return 0
 
     import matplotlib
 
@@ -135,7 +128,6 @@ def main():
     fig.tight_layout()
     fig.savefig(out, dpi=90)
     print(f"wrote {out}")
-    print(f"fold margin: the radial map's smallest slope is {fold_margin():.3f} (promised > {MIN_FOLD_MARGIN})")
     return 0
 
 

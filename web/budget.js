@@ -12,7 +12,7 @@
 // of milliseconds to find out. Above the budget the pair is not drawn on the
 // clock.
 
-export const frameBudgetMs = 100; // ten frames a second still animates
+export const frameBudgetMs = 200; // five frames a second still animates
 
 const framePixels = 800 * 600;
 const stages = [

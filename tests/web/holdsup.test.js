@@ -11,6 +11,7 @@ import { tmpdir } from 'node:os';
 import { createRequire } from 'node:module';
 import path from 'node:path';
 import { PNG } from 'pngjs';
+import { frameBudgetMs } from '../../web/budget.js';
 import {
     browserSuite, changedPixels, open, waitForState, grab, rms, pixel, edit, canvasPoint, repo, reported, waitForTicks, afterPaint, nextBuild,
 } from '../../testkit/browser.js';
@@ -40,7 +41,7 @@ test('a pair far too slow to draw is not drawn; Revert restores the repository p
     await edit(p, 'fragment', await slowFragment(100000));
     await nextBuild(p, from);
     const status = await text(p, '#status');
-    assert.match(status, /too slow to draw: a frame would take about [\d.]+ (s|ms) \(the budget is 100 ms\)/, status);
+    assert.match(status, /too slow to draw: a frame would take about [\d.]+ (s|ms) \(the budget is 200 ms\)/, status);
     console.log(`slow pair: ${status}`);
     // The page still answers at once: Revert brings the repository's pair and
     // the idle frame back.
@@ -62,12 +63,12 @@ test('a pair far too slow to draw is not drawn; Revert restores the repository p
 test('a pair under the budget still animates', async () => {
     const { page: p } = await open(chromium.browser, page());
     // Calibrate on this machine: the cost of 200 sines a pixel, then a loop
-    // for about a third of the budget.
+    // for about half the budget (the rest is room for a busy machine).
     let from = await reported(p);
     await edit(p, 'fragment', await slowFragment(200));
     await nextBuild(p, from);
     const perSine = Number(await p.evaluate(() => document.documentElement.dataset.frameCost)) / 200;
-    const n = Math.max(1, Math.floor(35 / perSine));
+    const n = Math.max(1, Math.floor(frameBudgetMs / 2 / perSine));
     from = await reported(p);
     await edit(p, 'fragment', await slowFragment(n));
     await nextBuild(p, from);
