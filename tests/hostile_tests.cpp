@@ -101,7 +101,6 @@ INSTANTIATE_TEST_SUITE_P(Pngs, Corpus, ::testing::ValuesIn(corpus()), [](const a
 struct MadePicture {
     const char *name;
     void (*make)(const ScratchDir &);
-    bool runs;  // a normal run is expected, else the picture message
 };
 void PrintTo(const MadePicture &c, std::ostream *os) {
     *os << c.name;
@@ -139,44 +138,45 @@ std::string chunk(const std::string &type, const std::string &data) {
 
 class MadePictures : public ::testing::TestWithParam<MadePicture> {};
 
-TEST_P(MadePictures, GiveTheMessageOrANormalRun) {
+// Every picture that can't be loaded, missing or broken in any way: the
+// picture's message and status 1, cleanly.
+TEST_P(MadePictures, GiveThePictureMessage) {
     ScratchDir dir;
     harness::stageDataFiles(dir);
     GetParam().make(dir);
     const Result r = run(dir);
     expectCleanEnd(r);
-    if (GetParam().runs) {
-        EXPECT_EQ(r.out, harness::normalRun()) << r.describe();
-        EXPECT_EQ(r.status, 0);
-    } else {
-        EXPECT_EQ(r.out, pictureError) << r.describe();
-        EXPECT_EQ(r.status, 1);
-    }
+    EXPECT_EQ(r.out, pictureError) << r.describe();
+    EXPECT_EQ(r.status, 1) << r.describe();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, MadePictures,
-    ::testing::Values(
-        MadePicture{"CutInSignature", [](const ScratchDir &d) { cutAt(d, 5); }, false},
-        MadePicture{"CutAfterSignature", [](const ScratchDir &d) { cutAt(d, 8); }, false},
-        MadePicture{"CutInHeader", [](const ScratchDir &d) { cutAt(d, 20); }, false},
-        MadePicture{"CutAfterHeader", [](const ScratchDir &d) { cutAt(d, 33); }, false},
-        MadePicture{"CutEarlyInData", [](const ScratchDir &d) { cutAt(d, 4096); }, false},
-        MadePicture{"CutHalfway", [](const ScratchDir &d) { cutAt(d, 110000); }, false},
-        MadePicture{"CutBeforeEnd", [](const ScratchDir &d) { cutAt(d, SIZE_MAX); }, false},
-        MadePicture{"HeaderClaims100000Squared", hugeHeader, false},
-        MadePicture{"Directory",
-                    [](const ScratchDir &d) {
-                        d.remove("bg0.png");
-                        fs::create_directory(d.file("bg0.png"));
-                    },
-                    false},
-        MadePicture{"Unreadable",
-                    [](const ScratchDir &d) {
-                        d.remove("bg0.png");
-                        fs::create_symlink(d.file("nowhere.png"), d.file("bg0.png"));
-                    },
-                    false}),
+    ::testing::Values(MadePicture{"Missing", [](const ScratchDir &d) { d.remove("bg0.png"); }},
+                      MadePicture{"Empty", [](const ScratchDir &d) { d.write("bg0.png", ""); }},
+                      MadePicture{"NotAPicture",
+                                  [](const ScratchDir &d) {
+                                      d.write("bg0.png", "this is not a PNG file\n");
+                                  }},
+                      MadePicture{"CutInSignature", [](const ScratchDir &d) { cutAt(d, 5); }},
+                      MadePicture{"CutAfterSignature", [](const ScratchDir &d) { cutAt(d, 8); }},
+                      MadePicture{"CutInHeader", [](const ScratchDir &d) { cutAt(d, 20); }},
+                      MadePicture{"CutAfterHeader", [](const ScratchDir &d) { cutAt(d, 33); }},
+                      MadePicture{"CutAt1000", [](const ScratchDir &d) { cutAt(d, 1000); }},
+                      MadePicture{"CutEarlyInData", [](const ScratchDir &d) { cutAt(d, 4096); }},
+                      MadePicture{"CutHalfway", [](const ScratchDir &d) { cutAt(d, 110000); }},
+                      MadePicture{"CutBeforeEnd", [](const ScratchDir &d) { cutAt(d, SIZE_MAX); }},
+                      MadePicture{"HeaderClaims100000Squared", hugeHeader},
+                      MadePicture{"Directory",
+                                  [](const ScratchDir &d) {
+                                      d.remove("bg0.png");
+                                      fs::create_directory(d.file("bg0.png"));
+                                  }},
+                      MadePicture{"Unreadable",
+                                  [](const ScratchDir &d) {
+                                      d.remove("bg0.png");
+                                      fs::create_symlink(d.file("nowhere.png"), d.file("bg0.png"));
+                                  }}),
     ::testing::PrintToStringParamName());
 
 // ---------------------------------------------------------------------------

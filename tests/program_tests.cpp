@@ -1,5 +1,7 @@
 // The built program on a private Xvfb: console output byte for byte and the
-// exit status, for normal runs and for every way start-up can fail.
+// exit status, for normal runs and for the ways start-up can fail: every shader
+// failure and every failing step. Pictures that cannot be loaded are in
+// hostile_tests.cpp, with the rest of the broken run-time files.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -207,44 +209,6 @@ TEST(ShaderFailure, LogEndingInNewlineIsFollowedByAnEmptyLine) {
     EXPECT_NE(r.out.find("\n\n" + shaderError + initError), std::string::npos) << r.describe();
     EXPECT_EQ(r.status, 1);
 }
-
-// ---------------------------------------------------------------------------
-// Pictures that can't be loaded
-// ---------------------------------------------------------------------------
-struct PictureCase {
-    const char *name;
-    void (*make)(const ScratchDir &);
-};
-void PrintTo(const PictureCase &c, std::ostream *os) {
-    *os << c.name;
-}
-
-class BadPicture : public ::testing::TestWithParam<PictureCase> {};
-
-TEST_P(BadPicture, IsReportedWithStatusOne) {
-    ScratchDir dir;
-    harness::stageDataFiles(dir);
-    GetParam().make(dir);
-    const Result r = harness::runProgram(harness::in(dir.path));
-    EXPECT_EQ(r.out, pictureError) << r.describe();
-    EXPECT_EQ(r.status, 1) << r.describe();
-    EXPECT_EQ(r.signal, 0) << r.describe();
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Table, BadPicture,
-    ::testing::Values(PictureCase{"Missing", [](const ScratchDir &d) { d.remove("bg0.png"); }},
-                      PictureCase{"Empty", [](const ScratchDir &d) { d.write("bg0.png", ""); }},
-                      PictureCase{"Truncated",
-                                  [](const ScratchDir &d) {
-                                      d.write("bg0.png",
-                                              harness::readFile(d.file("bg0.png")).substr(0, 1000));
-                                  }},
-                      PictureCase{"NotAPicture",
-                                  [](const ScratchDir &d) {
-                                      d.write("bg0.png", "this is not a PNG file\n");
-                                  }}),
-    ::testing::PrintToStringParamName());
 
 // ---------------------------------------------------------------------------
 // Library steps made to fail through the test doubles
