@@ -133,8 +133,7 @@ BENCHMARK(BM_PrepareBackground)->Repetitions(5)->ReportAggregatesOnly(true)->Ite
 int main(int argc, char **argv) {
     benchmark::Initialize(&argc, argv);
     const auto before = std::chrono::steady_clock::now();
-    if (inprocess::start(inprocess::dataFile("myShaderVert.glsl"),
-                         inprocess::dataFile("myShaderFrag2.glsl")) != 0) {
+    if (inprocess::startWithData() != 0) {
         std::fprintf(stderr, "init failed\n");
         return 1;
     }

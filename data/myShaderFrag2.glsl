@@ -24,8 +24,8 @@
 // cheaper than the built-ins there, and the same on every OpenGL: llvmpipe,
 // softpipe and a browser's SwiftShader all draw the same frame.
 //
-// The constants below are read by scripts/plot-wave.py, which plots the
-// profile: keep them plain "const float name = number;" lines.
+// The constants below are read by the page's knobs and scripts/plot-wave.py:
+// keep them plain "const float name = number;" lines.
 
 uniform sampler2D tex;
 uniform bool warp;     // read in the vertex stage as "strength"
@@ -40,9 +40,9 @@ varying vec2 centre;
 const float wavelength = 40.0;  // pixels between crests
 const float ahead = 26.0;       // flat water this far ahead of the front
 const float behind = 130.0;     // and this far behind it
-// Peak displacement in pixels. With these shapes the radial map s -> s + shift
-// keeps a slope above 0.35 (red's larger shift included): the picture bends
-// but never folds over itself.
+// Peak displacement in pixels. With these shapes the picture bends but never
+// folds over itself: along every radius, the map r -> r + shift keeps a slope
+// above 0.25.
 const float maxShift = 2.8;
 const float slide = 3.0;        // crests slide three wavelengths per turn of "dt"
 const float fringe = 0.06;      // red bends this much more than green, blue less

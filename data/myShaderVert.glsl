@@ -5,8 +5,8 @@
 // What depends only on the uniforms is worked out here, four times a frame,
 // instead of once for every pixel.
 //
-// The constants below are read by scripts/plot-wave.py, which plots the
-// profile: keep them plain "const float name = number;" lines.
+// The constants below are read by the page's knobs and scripts/plot-wave.py:
+// keep them plain "const float name = number;" lines.
 
 uniform bool warp;
 uniform float radius;

@@ -38,6 +38,10 @@ int start(const std::string &vertexSource, const std::string &fragmentSource) {
     return init();
 }
 
+int startWithData() {
+    return start(dataFile("myShaderVert.glsl"), dataFile("myShaderFrag2.glsl"));
+}
+
 ALLEGRO_SHADER *buildShader(const std::string &vertexText, const std::string &fragmentText) {
     const std::string n = std::to_string(++counter);
     scratch->write("v" + n + ".glsl", vertexText);

@@ -13,6 +13,9 @@ namespace inprocess {
 // Returns init()'s status.
 int start(const std::string &vertexSource, const std::string &fragmentSource);
 
+// start() with the repository's own pair from data/.
+int startWithData();
+
 // The scratch working directory of start().
 const std::string &workDir();
 

@@ -71,8 +71,9 @@ void saveBitmap(ALLEGRO_BITMAP *bitmap, const std::string &path) {
 
 }  // namespace
 
-void savePicture(const std::string &path, int width, int height, ColourAt colour) {
-    ALLEGRO_BITMAP *bitmap = memoryBitmap(width, height);
+void fill(ALLEGRO_BITMAP *bitmap, ColourAt colour) {
+    const int width = al_get_bitmap_width(bitmap);
+    const int height = al_get_bitmap_height(bitmap);
     ALLEGRO_LOCKED_REGION *region =
         al_lock_bitmap(bitmap, ALLEGRO_PIXEL_FORMAT_ABGR_8888_LE, ALLEGRO_LOCK_WRITEONLY);
     for (int y = 0; y < height; ++y) {
@@ -86,6 +87,11 @@ void savePicture(const std::string &path, int width, int height, ColourAt colour
         }
     }
     al_unlock_bitmap(bitmap);
+}
+
+void savePicture(const std::string &path, int width, int height, ColourAt colour) {
+    ALLEGRO_BITMAP *bitmap = memoryBitmap(width, height);
+    fill(bitmap, colour);
     saveBitmap(bitmap, path);
 }
 

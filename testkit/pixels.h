@@ -38,8 +38,10 @@ Image read(ALLEGRO_BITMAP *bitmap);
 // 4 radius * 4, 5 dt * 1000.
 int probeValue(const Image &image, int cell, bool *warp = nullptr);
 
-// Makes a memory bitmap from a colour function and saves it as PNG.
+// Sets every pixel of a bitmap from a colour function, as stored (straight,
+// not premultiplied); and makes a memory bitmap so and saves it as PNG.
 using ColourAt = Rgba (*)(int x, int y, int width, int height);
+void fill(ALLEGRO_BITMAP *bitmap, ColourAt colour);
 void savePicture(const std::string &path, int width, int height, ColourAt colour);
 
 // Root-mean-square difference per channel, 0 to 255.

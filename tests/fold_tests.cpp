@@ -47,19 +47,15 @@ int sawtoothLevel(int x, int y, double phase) {
     return static_cast<int>(std::lround((t - std::floor(t)) * 255.0)) % 255;
 }
 
-ALLEGRO_BITMAP *sawtooth(double phase) {
+// Grey, with the sawtooth in alpha; two pictures half a tooth apart.
+template <int halves>
+pixels::Rgba sawtoothAt(int x, int y, int /*w*/, int /*h*/) {
+    return {128, 128, 128, sawtoothLevel(x, y, halves * 0.5)};
+}
+
+ALLEGRO_BITMAP *sawtooth(pixels::ColourAt colour) {
     ALLEGRO_BITMAP *bitmap = al_create_bitmap(screenW, screenH);
-    ALLEGRO_LOCKED_REGION *region =
-        al_lock_bitmap(bitmap, ALLEGRO_PIXEL_FORMAT_ABGR_8888_LE, ALLEGRO_LOCK_WRITEONLY);
-    for (int y = 0; y < screenH; ++y) {
-        auto *row = static_cast<std::uint8_t *>(region->data) + y * region->pitch;
-        for (int x = 0; x < screenW; ++x) {
-            std::uint8_t *p = row + x * 4;
-            p[0] = p[1] = p[2] = 128;
-            p[3] = static_cast<std::uint8_t>(sawtoothLevel(x, y, phase));
-        }
-    }
-    al_unlock_bitmap(bitmap);
+    pixels::fill(bitmap, colour);
     return bitmap;
 }
 
@@ -137,12 +133,10 @@ protected:
         if (ripple != nullptr) {
             return;
         }
-        ASSERT_EQ(inprocess::start(inprocess::dataFile("myShaderVert.glsl"),
-                                   inprocess::dataFile("myShaderFrag2.glsl")),
-                  0);
+        ASSERT_EQ(inprocess::startWithData(), 0);
         ripple = myShader;
-        saw[0] = sawtooth(0.0);
-        saw[1] = sawtooth(0.5);
+        saw[0] = sawtooth(sawtoothAt<0>);
+        saw[1] = sawtooth(sawtoothAt<1>);
     }
 };
 

@@ -108,8 +108,8 @@ TEST_P(Uniforms, ArriveWithTheContractsValuesAndConventions) {
 INSTANTIATE_TEST_SUITE_P(
     Table, Uniforms,
     ::testing::Values(
-        UniformCase{"IdleBeforeAnyMotion", false, 0.0f, 0.0f, 0, 0, 0, 600},
-        UniformCase{"TopLeftPixel", false, 0.0f, 0.0f, 0, 0, 0, 600},
+        // Before any motion the pointer is (0, 0), the top-left pixel's own position.
+        UniformCase{"BeforeAnyMotionAndOnTheTopLeftPixel", false, 0.0f, 0.0f, 0, 0, 0, 600},
         UniformCase{"BottomRightPixel", false, 0.0f, 0.0f, 799, 599, 799, 1},
         UniformCase{"NegativeWhileDragging", true, 5.0f, static_cast<float>(pi / 30), -40, -3, -40,
                     603},

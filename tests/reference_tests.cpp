@@ -33,9 +33,7 @@ protected:
         if (rippleShader != nullptr) {
             return;
         }
-        ASSERT_EQ(inprocess::start(inprocess::dataFile("myShaderVert.glsl"),
-                                   inprocess::dataFile("myShaderFrag2.glsl")),
-                  0);
+        ASSERT_EQ(inprocess::startWithData(), 0);
         rippleShader = myShader;
         plainShader =
             inprocess::buildShader(harness::readFile(inprocess::dataFile("myShaderVert.glsl")),
