@@ -7,6 +7,7 @@ import assert from 'node:assert/strict';
 import { readFile, writeFile, mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { PNG } from 'pngjs';
+import { phaseOf } from '../../web/ripple.js';
 import path from 'node:path';
 import {
     browserSuite, changedPixels, open, grab, loadPng, rms, pixel, edit, canvasPoint, repo, reported, waitForTicks, afterPaint, nextBuild,
@@ -77,7 +78,7 @@ test('the probe pair receives the program values and conventions', async () => {
     assert.equal(decode(1), 320, 'mouse.y = 600 - y');
     assert.deepEqual([decode(2), decode(3)], [800, 600], 'dim');
     assert.equal(decode(4), 600, 'radius * 4');
-    assert.equal(decode(5), Math.round(Math.fround((150 / 300) * 6.283185307179586) * 1000), 'dt');
+    assert.equal(decode(5), Math.round(phaseOf(150) * 1000), 'dt');
     assert.equal(pixel(image, 50, 450)[2], 255, 'warp on');
     // Alpha 0.5 over the blue clear, and a fully clear cell.
     const half = pixel(image, 650, 450);
