@@ -123,8 +123,9 @@ Image load(const std::string &path) {
 Image fromWindow(const std::string &window) {
     // Xlib reads the window straight from the server: XGetImage in ZPixmap
     // form and XGetPixel for each pixel, whatever the server's byte order
-    // and masks.
-    Display *display = XOpenDisplay(nullptr);
+    // and masks. One connection serves every read of the process (tests
+    // poll the window), to the display that DISPLAY names when first used.
+    static Display *display = XOpenDisplay(nullptr);
     if (display == nullptr) {
         return {};
     }
@@ -154,7 +155,6 @@ Image fromWindow(const std::string &window) {
             XDestroyImage(x);
         }
     }
-    XCloseDisplay(display);
     return image;
 }
 

@@ -32,21 +32,16 @@ const say = (id, text, error = false) => {
     $(id).classList.toggle('error', error);
 };
 
-async function fetchText(url) {
+// A repository file, fresh every time (an edit on disk shows on Revert).
+async function fetchFile(url) {
     const response = await fetch(url, { cache: 'no-store' });
     if (!response.ok) {
         throw new Error(`${url}: ${response.status} ${response.statusText}`);
     }
-    return response.text();
+    return response;
 }
-
-async function fetchBlob(url) {
-    const response = await fetch(url, { cache: 'no-store' });
-    if (!response.ok) {
-        throw new Error(`${url}: ${response.status} ${response.statusText}`);
-    }
-    return response.blob();
-}
+const fetchText = async (url) => (await fetchFile(url)).text();
+const fetchBlob = async (url) => (await fetchFile(url)).blob();
 
 // ---------------------------------------------------------------------------
 // State
@@ -307,15 +302,10 @@ function showReadout() {
         `dt ${r.dt.toFixed(4)} · warp ${r.warp ? 'on' : 'off'} · pointer (${pointer.x}, ${pointer.y})`;
 }
 
-let profileRadius = null;
 function updateProfile() {
     const r = timeline.ripple;
     const radius = r.warp && r.radius > 0 ? r.radius : 150;
-    if (radius === profileRadius && !profileWanted) {
-        return;
-    }
     profileWanted = false;
-    profileRadius = radius;
     const samples = measureProfile(renderer, radius);
     $('profile').dataset.samples = JSON.stringify(samples || []);
     $('profile').dataset.radius = String(radius);

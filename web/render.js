@@ -257,9 +257,9 @@ export function createRenderer(canvas) {
         gl.uniform2f(u.dim, screenW, screenH);
     }
 
-    // Draws the picture through a program into windowBuffer with the given
-    // state, the grid and border left out.
-    // Without blending, what the pair writes lands as it is, alpha included.
+    // Draws the picture through a program into an offscreen target with the
+    // given state, the grid and border left out. Without blending, what the
+    // pair writes lands as it is, alpha included.
     function drawPicture(pass, picture, state, blend = true, into = windowBuffer) {
         gl.bindFramebuffer(gl.FRAMEBUFFER, into.framebuffer);
         gl.viewport(0, 0, screenW, screenH);
@@ -317,8 +317,8 @@ export function createRenderer(canvas) {
 
         // Milliseconds that a candidate takes for a patch of w x h pixels
         // with the given state (at window pixel x, y from the bottom left),
-        // waited for with a one-pixel read. Draws into windowBuffer only,
-        // which every frame composes anew, so the canvas keeps its frame.
+        // waited for with a one-pixel read. Draws into costTarget only, so
+        // the canvas keeps its frame.
         timePatch(candidate, w, h, x, y, state) {
             const pixel = new Uint8Array(4);
             gl.bindFramebuffer(gl.FRAMEBUFFER, costTarget.framebuffer);
@@ -344,10 +344,6 @@ export function createRenderer(canvas) {
             return texture;
         },
 
-        deleteTexture(texture) {
-            gl.deleteTexture(texture);
-        },
-
         // The pair in use drawn over `picture` (a texture made above) with
         // the given state, without grid or border, blended over the blue
         // clear or not; returns windowBuffer as RGBA bytes, bottom row first.
@@ -360,10 +356,6 @@ export function createRenderer(canvas) {
             const bytes = new Uint8Array(screenW * screenH * 4);
             gl.readPixels(0, 0, screenW, screenH, gl.RGBA, gl.UNSIGNED_BYTE, bytes);
             return bytes;
-        },
-
-        isContextLost() {
-            return gl.isContextLost();
         },
 
         hasPair() {

@@ -73,8 +73,5 @@ export function createTimeline() {
             }
             replay(Math.max(0, Math.min(lastTick, Math.round(k))));
         },
-        step(by) {
-            this.seek(this.tick + by);
-        },
     };
 }
