@@ -162,12 +162,12 @@ export async function edit(page, id, text) {
     );
 }
 
-// What the page reports on <html>: { state, tick, frames, builds, ... }, the
+// What the page reports on <html>: { state, tick, frames, builds, knobValues, ... }, the
 // counters as numbers.
 export async function reported(page) {
     return page.evaluate(() => {
         const d = { ...document.documentElement.dataset };
-        for (const key of ['tick', 'rippleTick', 'frames', 'builds']) {
+        for (const key of ['tick', 'rippleTick', 'frames', 'builds', 'knobValues']) {
             d[key] = Number(d[key]);
         }
         return d;

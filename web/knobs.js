@@ -2,10 +2,10 @@
 // source.
 //
 // A knob rewrites the number in the text in place, so Save and a shared link
-// carry it, and asks for a rebuild; the page builds at most once a painted
-// frame, so a drag is coalesced into as many rebuilds as the machine keeps
-// up with. The knobs follow the text: a constant added or removed in an
-// editor adds or removes its knob. Each knob's range is 0 to three times a
+// carry it, and tells the page which constant turned and when the hand
+// rests (the page shows a drag through a stand-in, see standin.js, and
+// builds the text when it rests). The knobs follow the text: a constant
+// added or removed in an editor adds or removes its knob. Each knob's range is 0 to three times a
 // positive value (three times to 0 for a negative one, -1 to 1 for zero),
 // and its reset button puts back the repository's value.
 
@@ -42,9 +42,11 @@ export function rangeOf(value) {
     return { min: -1, max: 1 };
 }
 
-// editors: { vertex, fragment } from createEditor; onTurn() after a knob
-// has rewritten a source.
-export function createKnobs(container, editors, onTurn) {
+// editors: { vertex, fragment } from createEditor; onTurn({ stage, name,
+// value }) after a knob has rewritten a source, value being the number as
+// written; onRest() when a turn is over: the slider let go, a key's step,
+// a reset.
+export function createKnobs(container, editors, onTurn, onRest) {
     let repository = { vertex: new Map(), fragment: new Map() };
     let rows = new Map(); // "stage:name" -> row elements
 
@@ -83,14 +85,16 @@ export function createKnobs(container, editors, onTurn) {
             const literal = floatLiteral(value);
             editors[stage].replace(now.start, now.end, literal);
             output.value = literal;
-            onTurn();
+            onTurn({ stage, name: constant.name, value: Number(literal) });
         };
         input.addEventListener('input', () => turn(Number(input.value)));
+        input.addEventListener('change', () => onRest());
         reset.addEventListener('click', () => {
             const original = repository[stage].get(constant.name);
             if (original !== undefined) {
                 turn(original);
                 input.value = String(original);
+                onRest();
             }
         });
         reset.hidden = !repository[stage].has(constant.name);

@@ -12,7 +12,8 @@ import { createEditor } from './editor.js';
 import { showLog } from './log.js';
 import { estimateFrameCost, frameBudgetMs } from './budget.js';
 import { preparePicture } from './picture.js';
-import { createKnobs } from './knobs.js';
+import { createKnobs, findConstants } from './knobs.js';
+import { standInSource } from './standin.js';
 import { decodePair, encodePair, maxLinkLength } from './share.js';
 import { canRecord, clipFileName, recordRipple } from './record.js';
 import { measureProfile, plotProfile } from './profile.js';
@@ -72,10 +73,11 @@ let recording = false;
 let rebuildWanted = false;
 let profileWanted = true;
 let builds = 0;
+let knobValues = 0; // values of a dragged knob drawn through its stand-in
 
 // What the page's tests wait for, written only when it changes.
 function report() {
-    const values = { tick: timeline.ticksRun, rippleTick: timeline.tick, frames, builds };
+    const values = { tick: timeline.ticksRun, rippleTick: timeline.tick, frames, builds, knobValues };
     for (const [key, value] of Object.entries(values)) {
         if (root.dataset[key] !== String(value)) {
             root.dataset[key] = String(value);
@@ -103,6 +105,9 @@ const verdicts = 3;
 
 function rebuild(note = '') {
     rebuildWanted = false;
+    if (drag && drag.candidate) {
+        endStandIn(); // its text is the one built now, or stale
+    }
     if (judging) {
         renderer.discard(judging.candidate);
         judging = null;
@@ -172,13 +177,111 @@ for (const [stage, fileName] of [['vertex', 'myShaderVert.glsl'], ['fragment', '
         onInput: () => knobs.sync(),
     });
 }
-// A knob's turn rebuilds at the next paint: a drag coalesces into one
-// build a painted frame.
-let lastTurnMs = -Infinity;
-const knobs = createKnobs($('knobs'), editors, () => {
-    rebuildWanted = true;
-    lastTurnMs = performance.now();
-});
+
+// ---------------------------------------------------------------------------
+// Knobs. A drag is drawn through a stand-in of the pair with the knob's
+// constant as a uniform (standin.js): built once, at the first paint after
+// the first turn, then each paint draws the latest value. When the hand
+// rests (let go, or still for restMs) the text itself is built and adopted
+// as any edit is. A pair that has no stand-in for the knob (the constant
+// sizes an array or bounds a loop, or the stand-in is over the budget)
+// rebuilds at the paint after each turn instead.
+// ---------------------------------------------------------------------------
+// { stage, name, value, shown, candidate }: candidate undefined until the
+// next paint builds it, null when the pair has no stand-in for this knob.
+let drag = null;
+let turnedMs = -Infinity;
+const restMs = 250;
+
+const knobs = createKnobs($('knobs'), editors, (turn) => {
+    turnedMs = performance.now();
+    if (!drag || drag.stage !== turn.stage || drag.name !== turn.name) {
+        endStandIn(); // another knob's stand-in: the next one is built from the whole text
+        drag = { stage: turn.stage, name: turn.name, value: turn.value, shown: NaN, candidate: undefined };
+    }
+    drag.value = turn.value;
+    if (drag.candidate === null) {
+        rebuildWanted = true;
+    }
+}, () => restKnob());
+
+// The turn is over: the text is built unless the last turn already was.
+function restKnob() {
+    if (drag && drag.candidate !== null) {
+        rebuildWanted = true;
+    }
+    endStandIn();
+}
+
+function endStandIn() {
+    if (drag && drag.candidate) {
+        renderer.standIn(null);
+        renderer.discard(drag.candidate);
+        dirty = true;
+    }
+    drag = null;
+}
+
+// From paint(): builds the stand-in, draws a new value, or rests.
+function followDrag(nowMs) {
+    if (drag.candidate === undefined) {
+        drag.candidate = buildStandIn(drag);
+        if (!drag.candidate) {
+            rebuild(); // this turn as a build; the next ones too
+            return;
+        }
+        renderer.standIn(drag.candidate);
+        nowMs = performance.now(); // the build's time is not a frame's
+    } else if (!drag.candidate) {
+        if (nowMs - turnedMs >= restMs) {
+            drag = null; // every turn was built
+        }
+        return;
+    } else if (nowMs - drag.paintMs > frameBudgetMs) {
+        // Slower than the budget at this value: the value's build judges it.
+        renderer.standIn(null);
+        renderer.discard(drag.candidate);
+        drag.candidate = null;
+        rebuild();
+        return;
+    } else if (drag.shown === drag.value) {
+        if (nowMs - turnedMs >= restMs) {
+            restKnob();
+            rebuild();
+            return;
+        }
+        drag.paintMs = nowMs;
+        return;
+    }
+    drag.candidate.knob.value = drag.value;
+    drag.shown = drag.value;
+    drag.paintMs = nowMs;
+    dirty = true;
+    ++knobValues;
+}
+
+// The pair with the dragged constant as a uniform, built and within the
+// budget, or null.
+function buildStandIn({ stage, name, value }) {
+    const texts = { vertex: editors.vertex.text, fragment: editors.fragment.text };
+    const constant = findConstants(texts[stage]).find((c) => c.name === name);
+    const source = constant && standInSource(texts[stage], constant);
+    if (!source) {
+        return null;
+    }
+    texts[stage] = source;
+    const result = renderer.build(texts.vertex, texts.fragment, name);
+    if (!result.ok) {
+        return null;
+    }
+    result.candidate.knob.value = value;
+    const cost = estimateFrameCost((w, h, x, y, state) => renderer.timePatch(result.candidate, w, h, x, y, state));
+    if (cost.slow) {
+        renderer.discard(result.candidate);
+        return null;
+    }
+    return result.candidate;
+}
 
 // ---------------------------------------------------------------------------
 // Pictures
@@ -257,6 +360,8 @@ function paint(nowMs) {
             rebuild();
         } else if (judging && --judging.wait <= 0) {
             judge();
+        } else if (drag) {
+            followDrag(nowMs);
         }
         const ticks = clock.ticksUntil(nowMs / 1000);
         if (!still && timeline.advance(ticks)) {
@@ -279,8 +384,8 @@ function paint(nowMs) {
         // while a ripple plays, its three passes would slow every frame
         // down, so it waits for the pause or the ripple's end.
         // During a knob's drag it waits for the hand to rest, so the drag
-        // rebuilds as often as it can.
-        const dragging = nowMs - lastTurnMs < 250;
+        // follows the hand.
+        const dragging = drag !== null || nowMs - turnedMs < restMs;
         if (profileWanted && picture && !dragging && (timeline.paused || !timeline.ripple.warp)) {
             updateProfile();
         }
@@ -399,6 +504,7 @@ canvas.addEventListener('webglcontextrestored', () => {
         renderer.setPicture(picture);
     }
     judging = null; // its program went with the old context
+    drag = null; // and so did the stand-in's
     dirty = true;
     profileWanted = true;
     rebuild('The WebGL context was lost and is back: the picture and the frame made again, the pair ');
@@ -444,6 +550,10 @@ if (!canRecord()) {
 $('record').addEventListener('click', async () => {
     if (recording || !renderer.hasPair() || !picture) {
         return;
+    }
+    if (drag) { // a clip of the text, not of a stand-in
+        restKnob();
+        rebuild();
     }
     recording = true;
     $('record').disabled = true;

@@ -191,6 +191,7 @@ export function createRenderer(canvas) {
     const plainPass = locate(plain);
     const linePass = locate(line);
     let pair = null; // the located program of the last pair that built
+    let standIn = null; // drawn in the pair's place while a knob is dragged
 
     // The last stage of each kind that compiled, by its source: a knob's
     // turn changes one stage, and the other is not compiled again. A failed
@@ -248,7 +249,11 @@ export function createRenderer(canvas) {
     }
 
     // The sampler and the five uniforms, set anew every frame.
-    function setUniforms({ uniforms: u }, warp, radius, dt, mouseX, mouseY) {
+    // A drag's stand-in (see standin.js) also sets its knob's uniform.
+    function setUniforms({ uniforms: u, knob }, warp, radius, dt, mouseX, mouseY) {
+        if (knob) {
+            gl.uniform1f(knob.location, knob.value);
+        }
         gl.uniform1i(u.tex, 0);
         gl.uniform1i(u.warp, warp ? 1 : 0);
         gl.uniform1f(u.radius, radius);
@@ -282,8 +287,10 @@ export function createRenderer(canvas) {
 
         // Compiles and links the user's pair without putting it in use.
         // Returns { ok, log, adapted: { vertex, fragment }, candidate }; the
-        // log is in the user's line numbers.
-        build(vertexText, fragmentText) {
+        // log is in the user's line numbers. With a knob's name, the
+        // candidate is a drag's stand-in: it sets that uniform to
+        // candidate.knob.value.
+        build(vertexText, fragmentText, knobName = null) {
             const vertex = adapt(vertexText, 'vertex');
             const fragment = adapt(fragmentText, 'fragment');
             const adapted = { vertex: vertex.source, fragment: fragment.source };
@@ -300,7 +307,23 @@ export function createRenderer(canvas) {
             if (!built.program) {
                 return { ok: false, log: built.log, adapted };
             }
-            return { ok: true, log: '', adapted, candidate: locate(built.program) };
+            const candidate = locate(built.program);
+            if (knobName) {
+                const location = gl.getUniformLocation(built.program, knobName);
+                if (!location) { // folded away: the stand-in could not show a move
+                    gl.deleteProgram(built.program);
+                    return { ok: false, log: `${knobName} is not used`, adapted };
+                }
+                candidate.knob = { location, value: 0 };
+            }
+            return { ok: true, log: '', adapted, candidate };
+        },
+
+        // Draws a built candidate in the pair's place from the next frame
+        // on, or the pair again with null. The candidate stays the caller's
+        // to discard.
+        standIn(candidate) {
+            standIn = candidate;
         },
 
         // Puts a built candidate in use in place of the last pair.
@@ -389,10 +412,11 @@ export function createRenderer(canvas) {
             gl.enable(gl.BLEND);
             gl.blendFunc(gl.ONE, gl.ONE_MINUS_SRC_ALPHA);
 
-            if (pair) {
-                gl.useProgram(pair.program);
-                setUniforms(pair, warp, radius, dt, mouseX, mouseY);
-                drawQuad(pair, myImage.texture);
+            const pass = standIn || pair;
+            if (pass) {
+                gl.useProgram(pass.program);
+                setUniforms(pass, warp, radius, dt, mouseX, mouseY);
+                drawQuad(pass, myImage.texture);
             }
             drawLines(gl.LINES, gridFirst, gridCount, [0, 45, 80, 50]);
             drawLines(gl.LINE_LOOP, borderFirst, 4, [250, 120, 180, 255]);

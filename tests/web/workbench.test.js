@@ -8,6 +8,7 @@ import { promisify } from 'node:util';
 import { writeFile, mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
+import { PNG } from 'pngjs';
 import {
     browserSuite, open, grab, loadPng, rms, canvasPoint, repo, reported, afterPaint, nextBuild,
 } from '../../testkit/browser.js';
@@ -96,24 +97,6 @@ test('a knob rewrites its number in the text and rebuilds; knobs follow the text
     assert.match(await p.$eval('#fragment', (e) => e.value), /^const float maxShift = 2\.8;/m);
     assert.equal(rms(await grab(p), before), 0);
 
-    // A drag: one value a paint for two seconds. Builds are coalesced to one
-    // a painted frame; the rate on this machine is printed.
-    const rate = await p.evaluate(async () => {
-        const knob = document.querySelector('#knobs input[data-name="wavelength"]');
-        const builds = () => Number(document.documentElement.dataset.builds);
-        const start = performance.now();
-        const first = builds();
-        let n = 0;
-        while (performance.now() - start < 2000) {
-            knob.value = String(30 + (n++ % 20));
-            knob.dispatchEvent(new Event('input'));
-            await new Promise((resolve) => requestAnimationFrame(resolve));
-        }
-        return { builds: (builds() - first) / ((performance.now() - start) / 1000), inputs: n / 2 };
-    });
-    console.log(`dragging a knob: ${rate.builds.toFixed(1)} rebuilds a second for ${rate.inputs.toFixed(0)} moves a second`);
-    assert.ok(rate.builds > 0);
-
     // A constant typed in adds a knob; removed, it goes.
     const from2 = await reported(p);
     await p.$eval('#fragment', (e) => {
@@ -128,6 +111,85 @@ test('a knob rewrites its number in the text and rebuilds; knobs follow the text
         e.dispatchEvent(new Event('input'));
     });
     assert.equal(await p.$$eval('#knobs input[data-name="extra"]', (l) => l.length), 0);
+    await p.close();
+});
+
+// A hand that drags a knob through `values` and holds it: each move is
+// dispatched as the slider does and repeated at every paint until the page
+// has drawn it, so the page never sees the hand rest. Returns the paints
+// each value took to show, the builds meanwhile and the canvas at the end.
+async function drag(p, name, values) {
+    return p.evaluate(async (name, values) => {
+        const knob = document.querySelector(`#knobs input[data-name="${name}"]`);
+        const d = document.documentElement.dataset;
+        const paint = () => new Promise((resolve) => requestAnimationFrame(resolve));
+        const move = (v) => {
+            knob.value = String(v);
+            knob.dispatchEvent(new Event('input'));
+        };
+        const builds = Number(d.builds);
+        const paints = [];
+        for (const v of values) {
+            const shown = Number(d.knobValues);
+            move(v);
+            let n = 0;
+            while (Number(d.knobValues) === shown) {
+                await paint();
+                ++n;
+                move(v);
+            }
+            paints.push(n);
+        }
+        return {
+            paints,
+            builds: Number(d.builds) - builds,
+            end: { builds: Number(d.builds) },
+            frame: document.getElementById('frame').toDataURL('image/png'),
+        };
+    }, name, values);
+}
+
+test('a dragged knob shows each value at the next paint, the frame its text builds when the hand rests', async () => {
+    const { page: p } = await open(chromium.browser, page('?still=150,430,280'));
+    const before = await grab(p);
+    for (const [name, values, literal] of [
+        ['maxShift', [3.5, 4.2, 4.9, 5.6], 'maxShift = 5.6;'],
+        ['swellEnd', [60, 80, 100], 'swellEnd = 100.0;'], // a vertex stage constant
+    ]) {
+        const held = await drag(p, name, values);
+        assert.deepEqual(held.paints, values.map(() => 1), `${name}: one paint a value`);
+        assert.equal(held.builds, 0, `${name}: a drag does not build the text on every move`);
+        const during = PNG.sync.read(Buffer.from(held.frame.split(',')[1], 'base64'));
+        assert.ok(rms(during, before) > 0.5, `${name}: the frame follows the drag`);
+        // Let go (or, on a busy machine, still long enough to count as at
+        // rest before this): the text is built, and its frame is the one the
+        // drag showed.
+        await p.$eval(`#knobs input[data-name="${name}"]`, (e) => e.dispatchEvent(new Event('change')));
+        await nextBuild(p, held.end);
+        assert.match(await p.$eval('#fragment', (e) => e.value) + await p.$eval('#vertex', (e) => e.value), new RegExp(literal));
+        assert.equal(rms(await grab(p), during), 0, `${name}: the built text draws the frame the drag showed`);
+    }
+    await p.close();
+});
+
+test('a knob that bounds a loop has no stand-in: each turn is a build', async () => {
+    const { page: p } = await open(chromium.browser, page('?still=150,430,280'));
+    const from = await reported(p);
+    await p.$eval('#fragment', (e) => {
+        e.value = e.value
+            .replace('void main() {', 'const float taps = 1.0;\nvoid main() {')
+            .replace('gl_FragColor = colour * gl_Color;', 'for (float i = 0.0; i < taps; i += 1.0) { colour.rgb *= 0.8; }\n    gl_FragColor = colour * gl_Color;');
+        e.dispatchEvent(new Event('input'));
+    });
+    await nextBuild(p, from);
+    const one = await grab(p);
+    const turned = await reported(p);
+    await turnKnob(p, 'taps', 3);
+    const after = await reported(p);
+    assert.equal(after.builds, turned.builds + 1);
+    assert.equal(after.knobValues, turned.knobValues, 'nothing drawn through a stand-in');
+    assert.match(await p.$eval('#status', (e) => e.textContent), /^built/);
+    assert.ok(rms(await grab(p), one) > 1, 'two more darkening taps');
     await p.close();
 });
 
