@@ -66,12 +66,24 @@ function rippleSeconds(hz) {
     return Infinity;
 }
 
+// A tick runs at the paint nearest its time: at most half a tick early, and
+// no later than the paint after it.
 for (const hz of [30, 60, 144]) {
     test(`a ripple lasts 123 ticks, about 2.05 s, on a ${hz} Hz display`, () => {
         const seconds = rippleSeconds(hz);
-        assert.ok(seconds >= 123 / 60 - 1e-9 && seconds < 123 / 60 + 1 / hz, `${seconds} s`);
+        assert.ok(seconds >= (123 - 0.5) / 60 - 1e-9 && seconds < 123 / 60 + 1 / hz, `${seconds} s`);
     });
 }
+
+test('every paint of a 60 Hz display runs one tick, though the browser rounds its time to 0.1 ms', () => {
+    const clock = createClock();
+    const ticks = [];
+    for (let frame = 0; frame <= 600; ++frame) {
+        const ms = Math.round((1000 + (frame * 1000) / 60) * 10) / 10;
+        ticks.push(clock.ticksUntil(ms / 1000));
+    }
+    assert.deepEqual(ticks.slice(1), Array(600).fill(1));
+});
 
 test('a long pause does not replay the missed ticks', () => {
     const clock = createClock();
