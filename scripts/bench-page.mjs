@@ -9,7 +9,7 @@
 // The window's size matters: the browser composites the whole page in
 // SwiftShader for every frame.
 // Needs the test tools (npm ci) and Chromium; serves the repository itself.
-import { serve, launch, open, canvasPoint } from '../testkit/browser.js';
+import { serve, launch, open, canvasPoint, addLoopBoundKnob } from '../testkit/browser.js';
 
 const runs = Number(process.argv[2] || 5);
 const [width, height] = (process.argv[3] || '1024x768').split('x').map(Number);
@@ -74,14 +74,7 @@ try {
         rows.values.push(held.perSecond);
         rows.rest.push(held.restMs);
         // A constant that bounds a loop cannot be a uniform: every move is a build.
-        const from = Number(await page.evaluate(() => document.documentElement.dataset.builds));
-        await page.$eval('#fragment', (e) => {
-            e.value = e.value
-                .replace('void main() {', 'const float taps = 1.0;\nvoid main() {')
-                .replace('gl_FragColor = colour * gl_Color;', 'for (float i = 0.0; i < taps; i += 1.0) { colour.rgb *= 0.8; }\n    gl_FragColor = colour * gl_Color;');
-            e.dispatchEvent(new Event('input'));
-        });
-        await page.waitForFunction((n) => Number(document.documentElement.dataset.builds) > n, { polling: 'raf' }, from);
+        await addLoopBoundKnob(page);
         rows.rebuilds.push((await dragRate(page, 'taps')).perSecond);
         await page.close();
     }

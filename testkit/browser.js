@@ -162,6 +162,21 @@ export async function edit(page, id, text) {
     );
 }
 
+// The repository's fragment source with a constant "taps" (1.0) that
+// bounds a loop darkening the colour once a tap: a knob that cannot be a
+// uniform, so it has no stand-in. Returns once that pair has built and
+// been painted.
+export async function addLoopBoundKnob(page) {
+    const from = await reported(page);
+    await page.$eval('#fragment', (e) => {
+        e.value = e.value
+            .replace('void main() {', 'const float taps = 1.0;\nvoid main() {')
+            .replace('gl_FragColor = colour * gl_Color;', 'for (float i = 0.0; i < taps; i += 1.0) { colour.rgb *= 0.8; }\n    gl_FragColor = colour * gl_Color;');
+        e.dispatchEvent(new Event('input'));
+    });
+    await nextBuild(page, from);
+}
+
 // What the page reports on <html>: { state, tick, frames, builds, knobValues, ... }, the
 // counters as numbers.
 export async function reported(page) {

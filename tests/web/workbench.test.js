@@ -10,7 +10,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { PNG } from 'pngjs';
 import {
-    browserSuite, open, grab, loadPng, rms, canvasPoint, repo, reported, afterPaint, nextBuild,
+    browserSuite, open, grab, loadPng, rms, canvasPoint, repo, reported, afterPaint, nextBuild, addLoopBoundKnob,
 } from '../../testkit/browser.js';
 
 const chromium = browserSuite();
@@ -174,14 +174,7 @@ test('a dragged knob shows each value at the next paint, the frame its text buil
 
 test('a knob that bounds a loop has no stand-in: each turn is a build', async () => {
     const { page: p } = await open(chromium.browser, page('?still=150,430,280'));
-    const from = await reported(p);
-    await p.$eval('#fragment', (e) => {
-        e.value = e.value
-            .replace('void main() {', 'const float taps = 1.0;\nvoid main() {')
-            .replace('gl_FragColor = colour * gl_Color;', 'for (float i = 0.0; i < taps; i += 1.0) { colour.rgb *= 0.8; }\n    gl_FragColor = colour * gl_Color;');
-        e.dispatchEvent(new Event('input'));
-    });
-    await nextBuild(p, from);
+    await addLoopBoundKnob(p);
     const one = await grab(p);
     const turned = await reported(p);
     await turnKnob(p, 'taps', 3);
