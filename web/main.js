@@ -187,8 +187,9 @@ for (const [stage, fileName] of [['vertex', 'myShaderVert.glsl'], ['fragment', '
 // sizes an array or bounds a loop, or the stand-in is over the budget)
 // rebuilds at the paint after each turn instead.
 // ---------------------------------------------------------------------------
-// { stage, name, value, shown, candidate }: candidate undefined until the
-// next paint builds it, null when the pair has no stand-in for this knob.
+// { stage, name, value, shown, candidate, paintMs, slowPaints }: candidate
+// undefined until the next paint builds it, null when the pair has no
+// stand-in for this knob.
 let drag = null;
 let turnedMs = -Infinity;
 const restMs = 250;
@@ -197,7 +198,7 @@ const knobs = createKnobs($('knobs'), editors, (turn) => {
     turnedMs = performance.now();
     if (!drag || drag.stage !== turn.stage || drag.name !== turn.name) {
         endStandIn(); // another knob's stand-in: the next one is built from the whole text
-        drag = { stage: turn.stage, name: turn.name, value: turn.value, shown: NaN, candidate: undefined };
+        drag = { stage: turn.stage, name: turn.name, value: turn.value, shown: NaN, candidate: undefined, slowPaints: 0 };
     }
     drag.value = turn.value;
     if (drag.candidate === null) {
@@ -224,6 +225,12 @@ function endStandIn() {
 
 // From paint(): builds the stand-in, draws a new value, or rests.
 function followDrag(nowMs) {
+    if (drag.candidate === null) {
+        if (nowMs - turnedMs >= restMs) {
+            drag = null; // every turn was built
+        }
+        return;
+    }
     if (drag.candidate === undefined) {
         drag.candidate = buildStandIn(drag);
         if (!drag.candidate) {
@@ -232,32 +239,26 @@ function followDrag(nowMs) {
         }
         renderer.standIn(drag.candidate);
         nowMs = performance.now(); // the build's time is not a frame's
-    } else if (!drag.candidate) {
-        if (nowMs - turnedMs >= restMs) {
-            drag = null; // every turn was built
-        }
-        return;
-    } else if (nowMs - drag.paintMs > frameBudgetMs) {
-        // Slower than the budget at this value: the value's build judges it.
+    }
+    // Two paints in a row slower than the budget (one alone can be a stall
+    // elsewhere in the browser): this value may cost more than the one the
+    // stand-in was judged at, so its build judges it instead.
+    drag.slowPaints = nowMs - drag.paintMs > frameBudgetMs ? drag.slowPaints + 1 : 0;
+    drag.paintMs = nowMs;
+    if (drag.slowPaints >= 2) {
         renderer.standIn(null);
         renderer.discard(drag.candidate);
         drag.candidate = null;
         rebuild();
-        return;
-    } else if (drag.shown === drag.value) {
-        if (nowMs - turnedMs >= restMs) {
-            restKnob();
-            rebuild();
-            return;
-        }
-        drag.paintMs = nowMs;
-        return;
+    } else if (drag.shown !== drag.value) {
+        drag.candidate.knob.value = drag.value;
+        drag.shown = drag.value;
+        dirty = true;
+        ++knobValues;
+    } else if (nowMs - turnedMs >= restMs) {
+        restKnob();
+        rebuild();
     }
-    drag.candidate.knob.value = drag.value;
-    drag.shown = drag.value;
-    drag.paintMs = nowMs;
-    dirty = true;
-    ++knobValues;
 }
 
 // The pair with the dragged constant as a uniform, built and within the

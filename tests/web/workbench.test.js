@@ -116,8 +116,9 @@ test('a knob rewrites its number in the text and rebuilds; knobs follow the text
 
 // A hand that drags a knob through `values` and holds it: each move is
 // dispatched as the slider does and repeated at every paint until the page
-// has drawn it, so the page never sees the hand rest. Returns the paints
-// each value took to show, the builds meanwhile and the canvas at the end.
+// has drawn it (or built it instead), so the page never sees the hand rest.
+// Returns the paints each value took to show, the builds meanwhile and the
+// canvas at the end.
 async function drag(p, name, values) {
     return p.evaluate(async (name, values) => {
         const knob = document.querySelector(`#knobs input[data-name="${name}"]`);
@@ -133,7 +134,7 @@ async function drag(p, name, values) {
             const shown = Number(d.knobValues);
             move(v);
             let n = 0;
-            while (Number(d.knobValues) === shown) {
+            while (Number(d.knobValues) === shown && Number(d.builds) === builds) {
                 await paint();
                 ++n;
                 move(v);
@@ -183,6 +184,32 @@ test('a knob that bounds a loop has no stand-in: each turn is a build', async ()
     assert.equal(after.knobValues, turned.knobValues, 'nothing drawn through a stand-in');
     assert.match(await p.$eval('#status', (e) => e.textContent), /^built/);
     assert.ok(rms(await grab(p), one) > 1, 'two more darkening taps');
+    await p.close();
+});
+
+test('a drag to a value that makes the frame far too slow ends in that value refused, like any slow pair', async () => {
+    const { page: p } = await open(chromium.browser, page('?still=150,430,280'));
+    const from = await reported(p);
+    await p.$eval('#fragment', (e) => {
+        e.value = e.value
+            .replace('void main() {', 'const float heavy = 0.0;\nvoid main() {')
+            .replace('gl_FragColor = colour * gl_Color;',
+                'if (heavy > 0.5) { for (int i = 0; i < 2000; i++) { colour.rgb = sin(colour.rgb + 0.01); } }\n    gl_FragColor = colour * gl_Color;');
+        e.dispatchEvent(new Event('input'));
+    });
+    await nextBuild(p, from);
+    const held = await drag(p, 'heavy', [0.2]); // cheap: the stand-in is judged and drawn
+    assert.deepEqual(held.paints, [1]);
+    const fast = await grab(p);
+    await p.$eval('#knobs input[data-name="heavy"]', (e) => {
+        e.value = '1';
+        e.dispatchEvent(new Event('input'));
+    });
+    await p.waitForFunction(() => /too slow/.test(document.getElementById('status').textContent), { timeout: 60000 });
+    await afterPaint(p);
+    const heavy = await p.$eval('#fragment', (e) => Number(/^const float heavy = ([^;]*);/m.exec(e.value)[1]));
+    assert.ok(heavy > 0.5, `the text keeps the value turned to: ${heavy}`);
+    assert.equal(rms(await grab(p), fast), 0, 'the frame of the last pair that was fast enough');
     await p.close();
 });
 
