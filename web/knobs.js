@@ -32,12 +32,15 @@ export function floatLiteral(value) {
     return text;
 }
 
+// Three times the value, without float noise (3 * 2.8 is 8.399999999999999).
+const thrice = (value) => Number((3 * value).toPrecision(12));
+
 export function rangeOf(value) {
     if (value > 0) {
-        return { min: 0, max: 3 * value };
+        return { min: 0, max: thrice(value) };
     }
     if (value < 0) {
-        return { min: 3 * value, max: 0 };
+        return { min: thrice(value), max: 0 };
     }
     return { min: -1, max: 1 };
 }
@@ -76,7 +79,11 @@ export function createKnobs(container, editors, onTurn, onRest) {
         const range = rangeOf(repository[stage].get(constant.name) ?? constant.value);
         input.min = String(range.min);
         input.max = String(range.max);
-        input.step = String((range.max - range.min) / 300);
+        // The browser steps in decimal from the attributes' text: a step
+        // written with float noise (8.4 / 300 is 0.028000000000000004) takes
+        // 300 steps past the top, and the top is then out of reach. (A zero
+        // constant's 2 / 300 has no short decimal: its top is 0.9933.)
+        input.step = String(Number(((range.max - range.min) / 300).toPrecision(12)));
         const turn = (value) => {
             const now = findConstants(editors[stage].text).find((c) => c.name === constant.name);
             if (!now) {

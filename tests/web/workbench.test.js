@@ -86,6 +86,15 @@ test('a knob rewrites its number in the text and rebuilds; knobs follow the text
     for (const name of ['maxShift', 'wavelength', 'swellEnd', 'fadeEnd']) {
         assert.ok(names.includes(name), `no knob for ${name}: ${names}`);
     }
+    // Every knob reaches the top of its range, three times the value.
+    const short = await p.$$eval('#knobs input[type=range]', (inputs) => inputs.map((e) => {
+        const was = e.value;
+        e.value = e.max;
+        const top = e.value === e.max ? '' : `${e.dataset.name}: ${e.value} of ${e.max}`;
+        e.value = was;
+        return top;
+    }).filter(Boolean));
+    assert.deepEqual(short, []);
     await turnKnob(p, 'maxShift', 5.6);
     assert.match(await p.$eval('#fragment', (e) => e.value), /^const float maxShift = 5\.6;/m);
     assert.match(await p.$eval('#knobs', (e) => e.textContent), /maxShift.*5\.6/);
