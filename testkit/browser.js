@@ -114,7 +114,11 @@ export async function waitForState(page, timeout = 60000) {
 
 // The canvas as { width, height, data: RGBA bytes, top row first }.
 export async function grab(page) {
-    const url = await page.evaluate(() => document.getElementById('frame').toDataURL('image/png'));
+    return fromDataUrl(await page.evaluate(() => document.getElementById('frame').toDataURL('image/png')));
+}
+
+// A canvas's PNG data URL, read in the page, as grab() returns it.
+export function fromDataUrl(url) {
     return PNG.sync.read(Buffer.from(url.split(',')[1], 'base64'));
 }
 
@@ -162,23 +166,37 @@ export async function edit(page, id, text) {
     );
 }
 
+// Edits an editor's text through transform(text), as typing would, and
+// waits for the build and the paint after it.
+export async function rewrite(page, id, transform) {
+    const from = await reported(page);
+    await edit(page, id, transform(await page.$eval(`#${id}`, (e) => e.value)));
+    await nextBuild(page, from);
+}
+
+// Turns a knob to a value as its slider does while dragged, and waits for
+// the text's build (the hand rests) and the paint after it.
+export async function turnKnob(page, name, value) {
+    const from = await reported(page);
+    await page.$eval(`#knobs input[data-name="${name}"]`, (e, v) => {
+        e.value = String(v);
+        e.dispatchEvent(new Event('input'));
+    }, value);
+    await nextBuild(page, from);
+}
+
 // The repository's fragment source with a constant "taps" (1.0) that
 // bounds a loop darkening the colour once a tap: a knob that cannot be a
 // uniform, so it has no stand-in. Returns once that pair has built and
 // been painted.
 export async function addLoopBoundKnob(page) {
-    const from = await reported(page);
-    await page.$eval('#fragment', (e) => {
-        e.value = e.value
-            .replace('void main() {', 'const float taps = 1.0;\nvoid main() {')
-            .replace('gl_FragColor = colour * gl_Color;', 'for (float i = 0.0; i < taps; i += 1.0) { colour.rgb *= 0.8; }\n    gl_FragColor = colour * gl_Color;');
-        e.dispatchEvent(new Event('input'));
-    });
-    await nextBuild(page, from);
+    await rewrite(page, 'fragment', (text) => text
+        .replace('void main() {', 'const float taps = 1.0;\nvoid main() {')
+        .replace('gl_FragColor = colour * gl_Color;', 'for (float i = 0.0; i < taps; i += 1.0) { colour.rgb *= 0.8; }\n    gl_FragColor = colour * gl_Color;'));
 }
 
-// What the page reports on <html>: { state, tick, frames, builds, knobValues, ... }, the
-// counters as numbers.
+// What the page reports on <html>: { state, tick, frames, builds,
+// knobValues, ... }, the counters as numbers.
 export async function reported(page) {
     return page.evaluate(() => {
         const d = { ...document.documentElement.dataset };

@@ -5,9 +5,10 @@
 // carry it, and tells the page which constant turned and when the hand
 // rests (the page shows a drag through a stand-in, see standin.js, and
 // builds the text when it rests). The knobs follow the text: a constant
-// added or removed in an editor adds or removes its knob. Each knob's range is 0 to three times a
-// positive value (three times to 0 for a negative one, -1 to 1 for zero),
-// and its reset button puts back the repository's value.
+// added or removed in an editor adds or removes its knob. Each knob's range
+// is 0 to three times a positive value (three times to 0 for a negative
+// one, -1 to 1 for zero), and its reset button puts back the repository's
+// value.
 
 const constantLine = /^[ \t]*const[ \t]+float[ \t]+([A-Za-z_]\w*)[ \t]*=[ \t]*([-+]?(?:\d+\.?\d*|\.\d+)(?:[eE][-+]?\d+)?)[ \t]*;/gm;
 
@@ -32,15 +33,18 @@ export function floatLiteral(value) {
     return text;
 }
 
-// Three times the value, without float noise (3 * 2.8 is 8.399999999999999).
-const thrice = (value) => Number((3 * value).toPrecision(12));
+// A number for a slider's attributes, without float noise (3 * 2.8 is
+// 8.399999999999999, 8.4 / 300 is 0.028000000000000004). The browser steps
+// in decimal from the attributes' text: with the noise, 300 steps pass the
+// top, and the top is then out of reach.
+const noiseless = (value) => Number(value.toPrecision(12));
 
 export function rangeOf(value) {
     if (value > 0) {
-        return { min: 0, max: thrice(value) };
+        return { min: 0, max: noiseless(3 * value) };
     }
     if (value < 0) {
-        return { min: thrice(value), max: 0 };
+        return { min: noiseless(3 * value), max: 0 };
     }
     return { min: -1, max: 1 };
 }
@@ -79,11 +83,8 @@ export function createKnobs(container, editors, onTurn, onRest) {
         const range = rangeOf(repository[stage].get(constant.name) ?? constant.value);
         input.min = String(range.min);
         input.max = String(range.max);
-        // The browser steps in decimal from the attributes' text: a step
-        // written with float noise (8.4 / 300 is 0.028000000000000004) takes
-        // 300 steps past the top, and the top is then out of reach. (A zero
-        // constant's 2 / 300 has no short decimal: its top is 0.9933.)
-        input.step = String(Number(((range.max - range.min) / 300).toPrecision(12)));
+        // (A zero constant's 2 / 300 has no short decimal: its top is 0.9933.)
+        input.step = String(noiseless((range.max - range.min) / 300));
         const turn = (value) => {
             const now = findConstants(editors[stage].text).find((c) => c.name === constant.name);
             if (!now) {

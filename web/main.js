@@ -137,7 +137,7 @@ function rebuild(note = '') {
 // Runs on the build and then from paint() while a verdict is pending.
 function judge() {
     const { candidate, note } = judging;
-    const cost = estimateFrameCost((w, h, x, y, state) => renderer.timePatch(candidate, w, h, x, y, state));
+    const cost = frameCostOf(candidate);
     root.dataset.frameCost = cost.ms.toFixed(1);
     root.dataset.frameCostPatches = JSON.stringify(cost.patches);
     if (cost.slow && ++judging.attempts < verdicts) {
@@ -162,6 +162,11 @@ function judge() {
         root.dataset.state = 'error';
     }
     report();
+}
+
+// The budget's estimate of a frame of a built candidate.
+function frameCostOf(candidate) {
+    return estimateFrameCost((w, h, x, y, state) => renderer.timePatch(candidate, w, h, x, y, state));
 }
 
 function formatMs(ms) {
@@ -214,12 +219,19 @@ function restKnob() {
     endStandIn();
 }
 
-function endStandIn() {
+// The pair is drawn again in the stand-in's place; the drag goes on only as
+// builds (candidate null), or ends with endStandIn.
+function dropStandIn() {
     if (drag && drag.candidate) {
         renderer.standIn(null);
         renderer.discard(drag.candidate);
+        drag.candidate = null;
         dirty = true;
     }
+}
+
+function endStandIn() {
+    dropStandIn();
     drag = null;
 }
 
@@ -246,9 +258,7 @@ function followDrag(nowMs) {
     drag.slowPaints = nowMs - drag.paintMs > frameBudgetMs ? drag.slowPaints + 1 : 0;
     drag.paintMs = nowMs;
     if (drag.slowPaints >= 2) {
-        renderer.standIn(null);
-        renderer.discard(drag.candidate);
-        drag.candidate = null;
+        dropStandIn();
         rebuild();
     } else if (drag.shown !== drag.value) {
         drag.candidate.knob.value = drag.value;
@@ -276,8 +286,7 @@ function buildStandIn({ stage, name, value }) {
         return null;
     }
     result.candidate.knob.value = value;
-    const cost = estimateFrameCost((w, h, x, y, state) => renderer.timePatch(result.candidate, w, h, x, y, state));
-    if (cost.slow) {
+    if (frameCostOf(result.candidate).slow) {
         renderer.discard(result.candidate);
         return null;
     }
@@ -553,7 +562,7 @@ $('record').addEventListener('click', async () => {
         return;
     }
     if (drag) { // a clip of the text, not of a stand-in
-        restKnob();
+        endStandIn();
         rebuild();
     }
     recording = true;

@@ -3,8 +3,7 @@
 // a caustic that brightens, and a shift that follows maxShift.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import {
-    browserSuite, open, reported, nextBuild } from '../../testkit/browser.js';
+import { browserSuite, open, turnKnob } from '../../testkit/browser.js';
 
 const chromium = browserSuite();
 const page = chromium.url;
@@ -40,12 +39,7 @@ test('at radius 150 the profile is flat beyond the envelope, shifts and brighten
 
     // Halving maxShift halves the shift.
     const full = peak(samples);
-    const from = await reported(p);
-    await p.$eval('#knobs input[data-name="maxShift"]', (e) => {
-        e.value = '1.4';
-        e.dispatchEvent(new Event('input'));
-    });
-    await nextBuild(p, from);
+    await turnKnob(p, 'maxShift', 1.4);
     await p.waitForFunction((old) => document.getElementById('profile').dataset.samples !== old, {},
         JSON.stringify(samples));
     const half = peak((await profileOf(p)).samples);

@@ -8,9 +8,9 @@ import { promisify } from 'node:util';
 import { writeFile, mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { PNG } from 'pngjs';
 import {
-    browserSuite, open, grab, loadPng, rms, canvasPoint, repo, reported, afterPaint, nextBuild, addLoopBoundKnob,
+    browserSuite, open, grab, fromDataUrl, loadPng, rms, canvasPoint, repo, reported, afterPaint, nextBuild,
+    addLoopBoundKnob, rewrite, turnKnob,
 } from '../../testkit/browser.js';
 
 const chromium = browserSuite();
@@ -70,15 +70,6 @@ test('a scrubbed tick shows the program frame for it: the still of the same valu
     await p.close();
 });
 
-async function turnKnob(p, name, value) {
-    const from = await reported(p);
-    await p.$eval(`#knobs input[data-name="${name}"]`, (e, v) => {
-        e.value = String(v);
-        e.dispatchEvent(new Event('input'));
-    }, value);
-    await nextBuild(p, from);
-}
-
 test('a knob rewrites its number in the text and rebuilds; knobs follow the text', async () => {
     const { page: p } = await open(chromium.browser, page('?still=150,430,280'));
     const before = await grab(p);
@@ -107,12 +98,7 @@ test('a knob rewrites its number in the text and rebuilds; knobs follow the text
     assert.equal(rms(await grab(p), before), 0);
 
     // A constant typed in adds a knob; removed, it goes.
-    const from2 = await reported(p);
-    await p.$eval('#fragment', (e) => {
-        e.value = e.value.replace('void main() {', 'const float extra = -2.0;\nvoid main() {');
-        e.dispatchEvent(new Event('input'));
-    });
-    await nextBuild(p, from2);
+    await rewrite(p, 'fragment', (text) => text.replace('void main() {', 'const float extra = -2.0;\nvoid main() {'));
     const extra = await p.$eval('#knobs input[data-name="extra"]', (e) => [e.min, e.max, e.value].map(Number));
     assert.deepEqual(extra, [-6, 0, -2]);
     await p.$eval('#fragment', (e) => {
@@ -169,7 +155,7 @@ test('a dragged knob shows each value at the next paint, the frame its text buil
         const held = await drag(p, name, values);
         assert.deepEqual(held.paints, values.map(() => 1), `${name}: one paint a value`);
         assert.equal(held.builds, 0, `${name}: a drag does not build the text on every move`);
-        const during = PNG.sync.read(Buffer.from(held.frame.split(',')[1], 'base64'));
+        const during = fromDataUrl(held.frame);
         assert.ok(rms(during, before) > 0.5, `${name}: the frame follows the drag`);
         // Let go (or, on a busy machine, still long enough to count as at
         // rest before this): the text is built, and its frame is the one the
@@ -198,15 +184,10 @@ test('a knob that bounds a loop has no stand-in: each turn is a build', async ()
 
 test('a drag to a value that makes the frame far too slow ends in that value refused, like any slow pair', async () => {
     const { page: p } = await open(chromium.browser, page('?still=150,430,280'));
-    const from = await reported(p);
-    await p.$eval('#fragment', (e) => {
-        e.value = e.value
-            .replace('void main() {', 'const float heavy = 0.0;\nvoid main() {')
-            .replace('gl_FragColor = colour * gl_Color;',
-                'if (heavy > 0.5) { for (int i = 0; i < 2000; i++) { colour.rgb = sin(colour.rgb + 0.01); } }\n    gl_FragColor = colour * gl_Color;');
-        e.dispatchEvent(new Event('input'));
-    });
-    await nextBuild(p, from);
+    await rewrite(p, 'fragment', (text) => text
+        .replace('void main() {', 'const float heavy = 0.0;\nvoid main() {')
+        .replace('gl_FragColor = colour * gl_Color;',
+            'if (heavy > 0.5) { for (int i = 0; i < 2000; i++) { colour.rgb = sin(colour.rgb + 0.01); } }\n    gl_FragColor = colour * gl_Color;'));
     const held = await drag(p, 'heavy', [0.2]); // cheap: the stand-in is judged and drawn
     assert.deepEqual(held.paints, [1]);
     const fast = await grab(p);
