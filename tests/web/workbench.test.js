@@ -5,13 +5,14 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
 import { promisify } from 'node:util';
-import { writeFile, mkdtemp, rm } from 'node:fs/promises';
+import { readFile, writeFile, mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import {
     browserSuite, open, grab, fromDataUrl, loadPng, rms, canvasPoint, repo, reported, afterPaint, nextBuild,
     addLoopBoundKnob, rewrite, turnKnob,
 } from '../../testkit/browser.js';
+import { encodePair } from '../../web/share.js';
 
 const chromium = browserSuite();
 const page = chromium.url;
@@ -232,6 +233,50 @@ test('a link carries an edited pair and its frame', async () => {
     await q.click('#share');
     await q.waitForFunction(() => /too long/.test(document.getElementById('share-status').textContent));
     await q.close();
+});
+
+// A link records a checksum of the repository's file its diff was made
+// against. A link made against another version of a file (here: the
+// repository's with one comment line changed) must not be spliced into the
+// version served: the page says so and stays with the repository's pair.
+test('a link made against another version of a source is refused: the repository pair stays, nothing is built from it', async () => {
+    const repository = {
+        vertex: await readFile(path.join(repo, 'data/myShaderVert.glsl'), 'utf8'),
+        fragment: await readFile(path.join(repo, 'data/myShaderFrag2.glsl'), 'utf8'),
+    };
+    const query = '?still=150,430,280';
+    const { page: plain } = await open(chromium.browser, page(query));
+    const repositoryFrame = await grab(plain);
+    const repositoryBuilds = (await reported(plain)).builds;
+    await plain.close();
+    const edits = [
+        ['fragment', 'myShaderFrag2.glsl', /^const float maxShift = 2\.8;/m, 'const float maxShift = 5.6;'],
+        ['vertex', 'myShaderVert.glsl', /^const float swellEnd = 40\.0;/m, 'const float swellEnd = 90.0;'],
+    ];
+    for (const [stage, file, constant, changed] of edits) {
+        const other = { ...repository, [stage]: repository[stage].replace(/^\/\/.*$/m, '// another version of this file') };
+        assert.notEqual(other[stage], repository[stage]);
+        const edited = { ...other, [stage]: other[stage].replace(constant, changed) };
+        assert.notEqual(edited[stage], other[stage]);
+        const hash = await encodePair(edited, other);
+        // The link carries a diff (not the whole text), so only the checksum can tell.
+        const record = JSON.parse(new TextDecoder().decode(await new Response(
+            new Blob([Buffer.from(hash.slice('#pair='.length), 'base64url')]).stream()
+                .pipeThrough(new DecompressionStream('deflate-raw'))).arrayBuffer()));
+        assert.equal(typeof record[stage === 'vertex' ? 'v' : 'f'], 'object', `${stage}: the link holds a diff`);
+
+        const { page: p, state } = await open(chromium.browser, page(query + hash));
+        assert.equal(state, 'ready', stage);
+        const notice = await p.$eval('#edited', (e) => (e.hidden ? '' : e.textContent));
+        assert.match(notice, new RegExp(`could not be used \\(the link changes a version of ${file.replace('.', '\\.')} other than the one served here\\); showing the repository's`), stage);
+        assert.deepEqual(await p.evaluate(() => ({
+            vertex: document.getElementById('vertex').value,
+            fragment: document.getElementById('fragment').value,
+        })), repository, `${stage}: the editors hold the repository's pair`);
+        assert.equal((await reported(p)).builds, repositoryBuilds, `${stage}: no build beyond the repository's pair`);
+        assert.equal(rms(await grab(p), repositoryFrame), 0, `${stage}: the repository's frame`);
+        await p.close();
+    }
 });
 
 const run = promisify(execFile);
