@@ -23,8 +23,8 @@
 #include <vector>
 
 #include "demo.h"
-#include "harness.h"
 #include "inprocess.h"
+#include "scratch.h"
 
 namespace {
 
@@ -133,8 +133,8 @@ BENCHMARK(BM_PrepareBackground)->Repetitions(5)->ReportAggregatesOnly(true)->Ite
 int main(int argc, char **argv) {
     benchmark::Initialize(&argc, argv);
     const auto before = std::chrono::steady_clock::now();
-    if (inprocess::startWithData() != 0) {
-        std::fprintf(stderr, "init failed\n");
+    if (const std::string error = inprocess::startWithData(); !error.empty()) {
+        std::fprintf(stderr, "start-up failed: %s\n", error.c_str());
         return 1;
     }
     glFinish();

@@ -1,18 +1,19 @@
 #!/usr/bin/env bash
-# Records one ripple of the running demo on the current X display.
-# Usage: capture-ripple.sh DEMO DATA_DIR OUT_DIR   (run under xvfb-run)
+# Records one ripple of the running demo on a private Xvfb.
+# Usage: capture-ripple.sh DEMO OUT_DIR   (scripts/demo.sh calls it)
 # Writes OUT_DIR/frames/ripple-NN.png, OUT_DIR/ripple.gif and OUT_DIR/ripple-still.png.
 set -euo pipefail
-demo=$1 data=$2 out=$3
+demo=$1 out=$2
+source "$(dirname "$0")/lib-demo.sh"
+need xwd x11-apps
+need convert imagemagick
+private_display
 work=$(mktemp -d)
-trap 'rm -rf "$work"; [ -n "${pid:-}" ] && kill "$pid" 2>/dev/null || true' EXIT
+on_exit "rm -rf '$work'"
 
-cd "$data"
-"$demo" >"$work/console.txt" &
-pid=$!
-window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$pid" | head -n 1)
-sleep 1  # start-up done, frames flowing
-xdotool mousemove --window "$window" 430 280
+demo_start "$lib_root/data" "$demo" "$work/console.txt"
+window=$demo_window
+demo_move 430 280
 
 # 32 frames evenly over the ripple's life (123 ticks, about 2.05 s): frame k
 # is the window as it stands k / 32 of the way through. Raw window dumps are
@@ -28,7 +29,7 @@ xwd -silent -id "$window" >"$work/frame-00.xwd"
 filled[0]=1
 left=$((slots - 1))
 for round in $(seq 1 20); do
-    xdotool click --window "$window" 1
+    demo_click 1
     t0=$(date +%s%N)
     for k in $(seq 0 $((slots - 1))); do
         [ -n "${filled[$k]:-}" ] && continue
@@ -45,13 +46,8 @@ for round in $(seq 1 20); do
     sleep 2.2  # let the ripple end before the next click
 done
 [ "$left" -eq 0 ] || echo "warning: $left frames were never taken on time; the GIF skips them"
-for _ in 1 2 3 4 5; do
-    xdotool key --window "$window" Escape 2>/dev/null || true
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.2
-done
-wait "$pid" && status=0 || status=$?
-pid=""
+demo_end
+status=$demo_status
 
 mkdir -p "$out/frames"
 rm -f "$out"/frames/ripple-*.png

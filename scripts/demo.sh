@@ -18,8 +18,8 @@ elif [ -z "${DISPLAY:-}" ]; then
 fi
 
 scripts/install-deps.sh run
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build --target shaderdemo -j "$(nproc)"
+cmake --preset default >/dev/null
+cmake --build --preset default --target shaderdemo -j "$(nproc)"
 demo=$root/build/shaderdemo
 
 if [ -z "$capture" ]; then
@@ -29,4 +29,4 @@ fi
 
 mkdir -p "$capture"
 out=$(cd "$capture" && pwd)
-exec xvfb-run -a -s "-screen 0 1024x768x24" bash "$root/scripts/capture-ripple.sh" "$demo" "$root/data" "$out"
+exec bash "$root/scripts/capture-ripple.sh" "$demo" "$out"

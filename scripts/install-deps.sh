@@ -6,8 +6,8 @@
 set -euo pipefail
 
 run_packages=(build-essential cmake pkg-config liballegro5-dev liballegro-image5-dev
-    libgl1-mesa-dri xvfb xauth xdotool x11-apps imagemagick)
-test_packages=("${run_packages[@]}" libgtest-dev libbenchmark-dev libx11-dev glslang-tools
+    libgl1-mesa-dri xvfb xdotool x11-apps imagemagick)
+test_packages=("${run_packages[@]}" libgtest-dev libbenchmark-dev libx11-dev libxtst-dev glslang-tools
     clang-tidy clang-format python3-matplotlib ffmpeg)
 # The page's tests run on Node with npm and drive Chromium; a machine that
 # has them from elsewhere (nvm, NodeSource, a snap) keeps its own.

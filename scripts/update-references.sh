@@ -3,8 +3,8 @@
 # data files. Look at them (and at the diff) before committing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build --target reference_tests -j "$(nproc)"
+cmake --preset default >/dev/null
+cmake --build --preset default --target reference_tests -j "$(nproc)"
 SHADERDEMO_UPDATE_REFERENCES=1 build/tests/reference_tests --gtest_filter='States/Reference.*'
 rm -f tests/reference/*.actual.png
 ls -l tests/reference

@@ -6,7 +6,8 @@
 #include <memory>
 
 #include "demo.h"
-#include "harness.h"
+#include "display.h"
+#include "scratch.h"
 
 namespace inprocess {
 
@@ -27,18 +28,25 @@ const std::string &workDir() {
     return scratch->path;
 }
 
-int start(const std::string &vertexSource, const std::string &fragmentSource) {
-    harness::startDisplay();
+std::string start(const std::string &vertexSource, const std::string &fragmentSource) {
+    std::string error = harness::startDisplay();
+    if (!error.empty()) {
+        return error;
+    }
     scratch = std::make_unique<harness::ScratchDir>();
-    harness::stageDataFiles(*scratch, vertexSource, fragmentSource);
+    error = harness::stageDataFiles(*scratch, vertexSource, fragmentSource);
+    if (!error.empty()) {
+        return error;
+    }
     if (chdir(scratch->path.c_str()) != 0) {
-        return 1;
+        return "cannot change into " + scratch->path;
     }
     std::atexit([] { scratch.reset(); });
-    return init();
+    const int status = init();
+    return status == 0 ? "" : "init() returned " + std::to_string(status);
 }
 
-int startWithData() {
+std::string startWithData() {
     return start(dataFile("myShaderVert.glsl"), dataFile("myShaderFrag2.glsl"));
 }
 

@@ -10,11 +10,11 @@ namespace inprocess {
 
 // Starts Xvfb, stages bg0.png from data/ and the given shader sources (paths)
 // under the run-time names, changes into that directory and runs init().
-// Returns init()'s status.
-int start(const std::string &vertexSource, const std::string &fragmentSource);
+// Returns "" when init() succeeded, else what failed.
+std::string start(const std::string &vertexSource, const std::string &fragmentSource);
 
 // start() with the repository's own pair from data/.
-int startWithData();
+std::string startWithData();
 
 // The scratch working directory of start().
 const std::string &workDir();

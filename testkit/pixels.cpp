@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "xconnection.h"
+
 namespace pixels {
 
 bool Rgba::near(const Rgba &o, int tolerance) const {
@@ -120,16 +122,15 @@ Image load(const std::string &path) {
     return image;
 }
 
-Image fromWindow(const std::string &window) {
+Image fromWindow(unsigned long window) {
     // Xlib reads the window straight from the server: XGetImage in ZPixmap
     // form and XGetPixel for each pixel, whatever the server's byte order
-    // and masks. One connection serves every read of the process (tests
-    // poll the window), to the display that DISPLAY names when first used.
-    static Display *display = XOpenDisplay(nullptr);
+    // and masks, on the kit's one connection (tests poll the window).
+    Display *display = harness::connection();
     if (display == nullptr) {
         return {};
     }
-    const Window id = std::stoul(window, nullptr, 0);
+    const Window id = window;
     XWindowAttributes attributes;
     Image image;
     if (XGetWindowAttributes(display, id, &attributes) != 0) {
@@ -155,6 +156,7 @@ Image fromWindow(const std::string &window) {
             XDestroyImage(x);
         }
     }
+    harness::takeXError();  // a window that is gone reads as empty
     return image;
 }
 

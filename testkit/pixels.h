@@ -47,9 +47,9 @@ void savePicture(const std::string &path, int width, int height, ColourAt colour
 // Root-mean-square difference per channel, 0 to 255.
 double rms(const Image &a, const Image &b);
 Image load(const std::string &path);
-// The pixels of an X window (its id, as xdotool prints it) on the display
-// that DISPLAY names; empty on failure.
-Image fromWindow(const std::string &window);
+// The pixels of an X window on the kit's private display (display.h); empty
+// on failure.
+Image fromWindow(unsigned long window);
 void save(const Image &image, const std::string &path);
 
 }  // namespace pixels

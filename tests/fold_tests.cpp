@@ -24,9 +24,9 @@
 #include <string>
 
 #include "demo.h"
-#include "harness.h"
 #include "inprocess.h"
 #include "pixels.h"
+#include "scratch.h"
 
 namespace {
 
@@ -133,7 +133,7 @@ protected:
         if (ripple != nullptr) {
             return;
         }
-        ASSERT_EQ(inprocess::startWithData(), 0);
+        ASSERT_EQ(inprocess::startWithData(), "");
         ripple = myShader;
         saw[0] = sawtooth(sawtoothAt<0>);
         saw[1] = sawtooth(sawtoothAt<1>);

@@ -12,9 +12,9 @@
 #include <allegro5/allegro_opengl.h>
 
 #include "demo.h"
-#include "harness.h"
 #include "inprocess.h"
 #include "pixels.h"
+#include "scratch.h"
 
 using pixels::Image;
 using pixels::Rgba;
@@ -52,7 +52,7 @@ protected:
         if (myShader == nullptr) {
             ASSERT_EQ(inprocess::start(inprocess::fixture("probeVert.glsl"),
                                        inprocess::fixture("probeFrag.glsl")),
-                      0);
+                      "");
             probeShader = myShader;
             pixels::savePicture(probePath(), 800, 600, probePicture);
         }

@@ -46,7 +46,13 @@ std::string withoutLibpngWarnings(const std::string &err) {
     return rest;
 }
 
+// Writes a run-time file for a case.
+void put(const ScratchDir &d, const std::string &name, const std::string &content) {
+    ASSERT_EQ(d.write(name, content), "");
+}
+
 void expectCleanEnd(const Result &r) {
+    EXPECT_EQ(r.error, "") << r.describe();
     EXPECT_FALSE(r.timedOut) << r.describe();
     EXPECT_EQ(r.signal, 0) << r.describe();
     EXPECT_EQ(withoutLibpngWarnings(r.err), "") << r.describe();
@@ -78,8 +84,8 @@ TEST_P(Corpus, PictureRunsNormallyOrIsReported) {
         GTEST_SKIP() << "no PNG corpus at " << PNG_CORPUS_DIR;
     }
     ScratchDir dir;
-    harness::stageDataFiles(dir);
-    dir.copyIn(std::string(PNG_CORPUS_DIR) + "/" + GetParam(), "bg0.png");
+    ASSERT_EQ(harness::stageDataFiles(dir), "");
+    ASSERT_EQ(dir.copyIn(std::string(PNG_CORPUS_DIR) + "/" + GetParam(), "bg0.png"), "");
     const Result r = run(dir);
     expectCleanEnd(r);
     const bool normal = r.out == harness::normalRun() && r.status == 0;
@@ -108,7 +114,7 @@ void PrintTo(const MadePicture &c, std::ostream *os) {
 
 void cutAt(const ScratchDir &d, size_t offset) {
     const std::string png = harness::readFile(d.file("bg0.png"));
-    d.write("bg0.png", png.substr(0, std::min(offset, png.size() - 12)));
+    put(d, "bg0.png", png.substr(0, std::min(offset, png.size() - 12)));
 }
 
 std::string be32(unsigned v) {
@@ -125,8 +131,9 @@ void hugeHeader(const ScratchDir &d) {
     // zlib stream of one stored block of zeros: a row that can't be complete.
     const std::string idat = std::string("\x78\x01\x01\x05\x00\xfa\xff", 7) + std::string(5, '\0') +
                              std::string("\x00\x05\x00\x01", 4);
-    d.write("bg0.png", std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr) +
-                           chunk("IDAT", idat) + chunk("IEND", ""));
+    put(d, "bg0.png",
+        std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr) + chunk("IDAT", idat) +
+            chunk("IEND", ""));
 }
 
 std::string chunk(const std::string &type, const std::string &data) {
@@ -142,7 +149,7 @@ class MadePictures : public ::testing::TestWithParam<MadePicture> {};
 // picture's message and status 1, cleanly.
 TEST_P(MadePictures, GiveThePictureMessage) {
     ScratchDir dir;
-    harness::stageDataFiles(dir);
+    ASSERT_EQ(harness::stageDataFiles(dir), "");
     GetParam().make(dir);
     const Result r = run(dir);
     expectCleanEnd(r);
@@ -153,10 +160,10 @@ TEST_P(MadePictures, GiveThePictureMessage) {
 INSTANTIATE_TEST_SUITE_P(
     Table, MadePictures,
     ::testing::Values(MadePicture{"Missing", [](const ScratchDir &d) { d.remove("bg0.png"); }},
-                      MadePicture{"Empty", [](const ScratchDir &d) { d.write("bg0.png", ""); }},
+                      MadePicture{"Empty", [](const ScratchDir &d) { put(d, "bg0.png", ""); }},
                       MadePicture{"NotAPicture",
                                   [](const ScratchDir &d) {
-                                      d.write("bg0.png", "this is not a PNG file\n");
+                                      put(d, "bg0.png", "this is not a PNG file\n");
                                   }},
                       MadePicture{"CutInSignature", [](const ScratchDir &d) { cutAt(d, 5); }},
                       MadePicture{"CutAfterSignature", [](const ScratchDir &d) { cutAt(d, 8); }},
@@ -196,7 +203,7 @@ class BadSources : public ::testing::TestWithParam<BadSource> {};
 
 TEST_P(BadSources, GiveTheBuildLogAndTheFailureLinesOrANormalRun) {
     ScratchDir dir;
-    harness::stageDataFiles(dir);
+    ASSERT_EQ(harness::stageDataFiles(dir), "");
     dir.remove(GetParam().file);
     GetParam().make(dir, GetParam().file);
     const Result r = run(dir);
@@ -213,7 +220,7 @@ TEST_P(BadSources, GiveTheBuildLogAndTheFailureLinesOrANormalRun) {
 }
 
 void emptyFile(const ScratchDir &d, const std::string &f) {
-    d.write(f, "");
+    put(d, f, "");
 }
 void binaryJunk(const ScratchDir &d, const std::string &f) {
     std::mt19937 random(12345);
@@ -221,7 +228,7 @@ void binaryJunk(const ScratchDir &d, const std::string &f) {
     for (char &c : junk) {
         c = static_cast<char>(random() & 0xffU);
     }
-    d.write(f, junk);
+    put(d, f, junk);
 }
 void tenMiBOfComments(const ScratchDir &d, const std::string &f) {
     std::string text = "#version 120\n";
@@ -229,7 +236,7 @@ void tenMiBOfComments(const ScratchDir &d, const std::string &f) {
     while (text.size() < 10U * 1024 * 1024) {
         text += line;
     }
-    d.write(f, text + harness::readFile(std::string(DATA_DIR) + "/" + f).substr(13));
+    put(d, f, text + harness::readFile(std::string(DATA_DIR) + "/" + f).substr(13));
 }
 void directory(const ScratchDir &d, const std::string &f) {
     fs::create_directory(d.file(f));

@@ -1,6 +1,7 @@
-// Real input through the real event path: xdotool drives the pointer, buttons
-// and keys of the running program on a private Xvfb, and window dumps of the
-// probe shader pair show what the shader received. Wall-clock timing on a
+// Real input through the real event path: the kit drives the pointer, buttons
+// and keys of the running program on a private Xvfb through XTEST, as real
+// devices would, and the window read back with the probe shader pair shows
+// what the shader received. Wall-clock timing on a
 // shared machine is loose, so these check order and ranges, never counts of
 // frames; the tick-by-tick timeline is the unit tests' job.
 #include <gtest/gtest.h>
@@ -43,9 +44,10 @@ std::string describe(const std::vector<Reading> &readings) {
 class Input : public ::testing::Test {
 protected:
     void SetUp() override {
-        harness::startDisplay();
-        harness::stageDataFiles(dir, std::string(FIXTURE_DIR) + "/probeVert.glsl",
-                                std::string(FIXTURE_DIR) + "/probeFrag.glsl");
+        ASSERT_EQ(harness::startDisplay(), "");
+        ASSERT_EQ(harness::stageDataFiles(dir, std::string(FIXTURE_DIR) + "/probeVert.glsl",
+                                          std::string(FIXTURE_DIR) + "/probeFrag.glsl"),
+                  "");
         program = std::make_unique<Program>(harness::in(dir.path));
         ASSERT_TRUE(program->start()) << program->finish().describe();
         // Wait until the loop draws: the first frame shows the probe cells.
@@ -54,8 +56,12 @@ protected:
         }
     }
     void TearDown() override {
+        if (!program) {
+            return;  // SetUp failed before it started one
+        }
         program->keyUntilExit("Escape");
         const harness::Result r = program->finish();
+        EXPECT_EQ(r.error, "") << r.describe();
         EXPECT_EQ(r.out, harness::normalRun()) << r.describe();
         EXPECT_EQ(r.status, 0) << r.describe();
     }
@@ -78,6 +84,21 @@ protected:
         const int mouseX = pixels::probeValue(image, 0, &warp);
         return {drawn, {at, warp, value(4) / 4.0, mouseX, mouseY}};
     }
+    // Moves the pointer and waits until the frames show the program has seen
+    // it (the motion makes its way through X and the event queue first), so
+    // that what follows is not read against the old position.
+    Reading moveAndWait(int x, int y) {
+        program->moveTo(x, y);
+        const double start = now();
+        Reading latest{};
+        while (now() - start < 5.0 && !(latest.mouseX == x && latest.mouseY == y)) {
+            const Sample s = read(start);
+            if (s.drawn) {
+                latest = s.reading;
+            }
+        }
+        return latest;
+    }
     // Reads the window repeatedly for the given time.
     std::vector<Reading> watch(double seconds, double since) {
         std::vector<Reading> readings;
@@ -96,16 +117,7 @@ protected:
 };
 
 TEST_F(Input, LeftClickRipplesFromThePointerAndFallsBack) {
-    program->moveTo(300, 200);
-    const double start = now();
-    // The motion shows in the frames once the event has made its way through.
-    Reading idle{};
-    while (now() - start < 3.0 && !(idle.mouseX == 300 && idle.mouseY == 200)) {
-        const Sample s = read(start);
-        if (s.drawn) {
-            idle = s.reading;
-        }
-    }
+    const Reading idle = moveAndWait(300, 200);
     EXPECT_FALSE(idle.warp) << idle;
     EXPECT_EQ(idle.mouseX, 300) << idle;
     EXPECT_EQ(idle.mouseY, 200) << "the shader gets 600 - y: " << idle;
@@ -155,7 +167,7 @@ TEST_F(Input, LeftClickRipplesFromThePointerAndFallsBack) {
 }
 
 struct ButtonCase {
-    int xdotoolButton;
+    int xButton;
     const char *what;
     bool starts;
 };
@@ -166,8 +178,9 @@ void PrintTo(const ButtonCase &c, std::ostream *os) {
 class Buttons : public Input, public ::testing::WithParamInterface<ButtonCase> {};
 
 TEST_P(Buttons, OnlyOddLibraryButtonsStartARipple) {
-    program->moveTo(420, 310);
-    program->click(GetParam().xdotoolButton);
+    const Reading seen = moveAndWait(420, 310);
+    ASSERT_EQ(seen.mouseX, 420) << seen;
+    program->click(GetParam().xButton);
     const double click = now();
     const std::vector<Reading> r = watch(0.7, click);
     bool warped = false;
@@ -191,7 +204,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::PrintToStringParamName());
 
 TEST_F(Input, OtherKeysChangeNothing) {
-    program->moveTo(200, 100);
+    const Reading seen = moveAndWait(200, 100);
+    ASSERT_EQ(seen.mouseX, 200) << seen;
+    ASSERT_EQ(seen.mouseY, 100) << seen;
     const double start = now();
     for (const char *key : {"space", "a", "Return", "F1", "Left"}) {
         program->key(key);
@@ -208,7 +223,7 @@ TEST_F(Input, OtherKeysChangeNothing) {
 }
 
 TEST_F(Input, ClickDuringARippleRestartsItFromZero) {
-    program->moveTo(400, 300);
+    moveAndWait(400, 300);
     program->click(1);
     const double first = now();
     // Let the ring spread to at least 150 pixels.

@@ -38,8 +38,9 @@ class NormalRun : public ::testing::TestWithParam<NormalCase> {};
 
 TEST_P(NormalRun, WritesTheFiveLinesAndExitsZero) {
     ScratchDir dir;
-    harness::stageDataFiles(dir);
+    ASSERT_EQ(harness::stageDataFiles(dir), "");
     const Result r = harness::runProgram(harness::in(dir.path, GetParam().args), GetParam().act);
+    EXPECT_EQ(r.error, "") << r.describe();
     EXPECT_TRUE(r.sawWindow) << r.describe();
     EXPECT_EQ(r.out, normalRun()) << r.describe();
     EXPECT_EQ(r.status, 0) << r.describe();
@@ -77,7 +78,7 @@ TEST(WorkingDirectory, FilesAreReadFromThere) {
     // A directory with a blank in its name, away from the build tree.
     ScratchDir dir;
     const std::string nested = dir.file("run here");
-    harness::stageDataFiles(dir, "", "", "run here");
+    ASSERT_EQ(harness::stageDataFiles(dir, "", "", "run here"), "");
     Result r =
         harness::runProgram(harness::in(nested), [](Program &p) { p.keyUntilExit("Escape"); });
     EXPECT_EQ(r.out, normalRun()) << r.describe();
@@ -104,7 +105,7 @@ std::vector<std::string> traceLines(const std::string &err, const std::string &c
 
 TEST(Pace, OneTimerWithAPeriodOfExactlyOneSixtiethIsStartedOnce) {
     ScratchDir dir;
-    harness::stageDataFiles(dir);
+    ASSERT_EQ(harness::stageDataFiles(dir), "");
     const Result r = harness::runProgram(
         harness::in(dir.path, {}, {"LD_PRELOAD=" FAIL_DOUBLE_LIB, "SHADERDEMO_TEST_TRACE=1"}),
         [](Program &p) { p.keyUntilExit("Escape"); });
@@ -146,14 +147,14 @@ class ShaderFailure : public ::testing::TestWithParam<ShaderCase> {};
 TEST_P(ShaderFailure, WritesLogThenErrorLinesAndExitsOne) {
     const ShaderCase &c = GetParam();
     ScratchDir dir;
-    harness::stageDataFiles(dir);
+    ASSERT_EQ(harness::stageDataFiles(dir), "");
     dir.remove("myShaderVert.glsl");
     dir.remove("myShaderFrag2.glsl");
     if (c.vertex != nullptr) {
-        dir.write("myShaderVert.glsl", c.vertex);
+        ASSERT_EQ(dir.write("myShaderVert.glsl", c.vertex), "");
     }
     if (c.fragment != nullptr) {
-        dir.write("myShaderFrag2.glsl", c.fragment);
+        ASSERT_EQ(dir.write("myShaderFrag2.glsl", c.fragment), "");
     }
     // The trace of the library calls shows the window was made before the build.
     const Result r = harness::runProgram(
@@ -203,8 +204,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ShaderFailure, LogEndingInNewlineIsFollowedByAnEmptyLine) {
     // Mesa ends every compiler message with a newline of its own.
     ScratchDir dir;
-    harness::stageDataFiles(dir);
-    dir.write("myShaderFrag2.glsl", "#version 120\nvoid main() { nonsense; }\n");
+    ASSERT_EQ(harness::stageDataFiles(dir), "");
+    ASSERT_EQ(dir.write("myShaderFrag2.glsl", "#version 120\nvoid main() { nonsense; }\n"), "");
     const Result r = harness::runProgram(harness::in(dir.path));
     EXPECT_NE(r.out.find("\n\n" + shaderError + initError), std::string::npos) << r.describe();
     EXPECT_EQ(r.status, 1);
@@ -225,7 +226,7 @@ class FailingStep : public ::testing::TestWithParam<StepCase> {};
 
 TEST_P(FailingStep, WritesItsLineAndExitsOne) {
     ScratchDir dir;
-    harness::stageDataFiles(dir);
+    ASSERT_EQ(harness::stageDataFiles(dir), "");
     const Result r = harness::runProgram(harness::in(
         dir.path, {},
         {"LD_PRELOAD=" FAIL_DOUBLE_LIB, std::string("SHADERDEMO_TEST_FAIL=") + GetParam().call}));

@@ -14,9 +14,9 @@
 #include <string>
 
 #include "demo.h"
-#include "harness.h"
 #include "inprocess.h"
 #include "pixels.h"
+#include "scratch.h"
 
 using pixels::Image;
 
@@ -33,7 +33,7 @@ protected:
         if (rippleShader != nullptr) {
             return;
         }
-        ASSERT_EQ(inprocess::startWithData(), 0);
+        ASSERT_EQ(inprocess::startWithData(), "");
         rippleShader = myShader;
         plainShader =
             inprocess::buildShader(harness::readFile(inprocess::dataFile("myShaderVert.glsl")),

@@ -69,8 +69,10 @@ const adaptable = new Set(['100', '110', '120']);
 // What the page cannot build, said in plain words before the compiler is
 // asked (its own words for these are "Missing main()" at line -1, or errors
 // on later lines once a foreign #version is gone). Comments are ignored.
+// `derivatives` says whether this browser offers OES_standard_derivatives,
+// without which dFdx, dFdy and fwidth do not compile in WebGL 1.
 // Returns null, or { line, message } with the user's line number.
-export function precheck(text, stage) {
+export function precheck(text, stage, derivatives = true) {
     const code = text.replace(/\/\*[\s\S]*?\*\//g, (c) => c.replace(/[^\n]/g, ' ')).replace(/\/\/[^\n]*/g, '');
     const lines = code.split('\n');
     for (let i = 0; i < lines.length; ++i) {
@@ -80,6 +82,15 @@ export function precheck(text, stage) {
             return {
                 line: i + 1,
                 message: `"#version ${named}" cannot be adapted: this page runs GLSL 1.10 or 1.20 (WebGL 1); write #version 120 or no #version line`,
+            };
+        }
+    }
+    if (stage === 'fragment' && !derivatives) {
+        const at = lines.findIndex((line) => /\b(dFdx|dFdy|fwidth)\b/.test(line));
+        if (at >= 0) {
+            return {
+                line: at + 1,
+                message: 'this browser\'s WebGL 1 lacks OES_standard_derivatives, which dFdx, dFdy and fwidth need',
             };
         }
     }

@@ -1,8 +1,11 @@
-// The page: fetches the repository's pair and picture, runs the ripple
-// clock, and wires the editors, the workbench's tools, the buttons, the
-// pointer and the keys to the renderer. Each concern lives in a module of
-// its own; this file only connects them. See index.html for what the page
-// shows and its controls.
+// The page's state and its paint loop: fetches the repository's pair and
+// picture, holds what the page shows (the pair in use and a pending build,
+// a knob's drag, the picture, the pointer, the timeline), runs the ripple
+// clock and the frame at each paint, judges a new build's cost, and wires
+// the editors, the workbench's tools, the buttons, the pointer and the keys
+// to the renderer. The concerns that need no state of the page live in
+// modules of their own. See index.html for what the page shows and its
+// controls.
 
 import { createRenderer, screenW, screenH } from './render.js';
 import { createClock, startsRipple } from './ripple.js';

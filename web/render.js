@@ -282,7 +282,6 @@ export function createRenderer(canvas) {
     }
 
     return {
-        derivatives: Boolean(derivatives),
         maxTextureSize: gl.getParameter(gl.MAX_TEXTURE_SIZE),
 
         // Compiles and links the user's pair without putting it in use.
@@ -295,7 +294,7 @@ export function createRenderer(canvas) {
             const fragment = adapt(fragmentText, 'fragment');
             const adapted = { vertex: vertex.source, fragment: fragment.source };
             for (const [stage, text] of [['vertex', vertexText], ['fragment', fragmentText]]) {
-                const problem = precheck(text, stage);
+                const problem = precheck(text, stage, Boolean(derivatives));
                 if (problem) {
                     return { ok: false, log: `${stage} shader:\nERROR: 0:${problem.line}: ${problem.message}`, adapted };
                 }

@@ -3,10 +3,11 @@
 //
 // The program advances the ripple once per timer tick, 60 a second. A
 // browser paints at the display's own rate (30, 60, 144 Hz ...), so the page
-// keeps a time accumulator and runs as many fixed steps as whole ticks have
-// passed: a ripple lasts 123 ticks, about 2.05 s, at any refresh rate. The
-// accumulator is capped, so a tab that was hidden for minutes resumes where
-// it was instead of replaying every tick it missed.
+// keeps a time accumulator and each paint runs the fixed steps due by then,
+// to the nearest tick (see createClock): a ripple lasts 123 ticks, about
+// 2.05 s, at any refresh rate. The accumulator is capped, so a tab that was
+// hidden for minutes resumes where it was instead of replaying every tick
+// it missed.
 
 export const tickSeconds = 1 / 60;
 export const clickSpeed = 5;

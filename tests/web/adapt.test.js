@@ -4,7 +4,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
 import path from 'node:path';
-import { adapt, mapLog } from '../../web/adapt.js';
+import { adapt, mapLog, precheck } from '../../web/adapt.js';
 import { repo } from '../../testkit/browser.js';
 
 // Built-ins that GLSL ES 1.00 lacks; what remains is ES's own.
@@ -47,6 +47,14 @@ test('derivatives are enabled only where the fragment source takes them', () => 
     const extension = /^#extension GL_OES_standard_derivatives : enable$/m;
     assert.match(adapt('void main() { float d = dFdx(1.0); }', 'fragment').source, extension);
     assert.doesNotMatch(adapt('void main() { }', 'fragment').source, extension);
+    // A browser without the extension is told so at the line that needs it.
+    const text = 'void main() {\n    float d = fwidth(1.0);\n}';
+    assert.equal(precheck(text, 'fragment', true), null);
+    assert.deepEqual(precheck(text, 'fragment', false), {
+        line: 2,
+        message: "this browser's WebGL 1 lacks OES_standard_derivatives, which dFdx, dFdy and fwidth need",
+    });
+    assert.equal(precheck('void main() {\n    // fwidth(1.0) in a comment\n}', 'fragment', false), null);
 });
 
 test('compiler logs are mapped back to the user lines', () => {

@@ -1,5 +1,5 @@
-// Test harness: see harness.h.
-#include "harness.h"
+// The program as a child process: see child.h.
+#include "child.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -7,88 +7,28 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <thread>
 
-namespace fs = std::filesystem;
+#include "display.h"
+#include "scratch.h"
 
 namespace harness {
 
-const std::string &normalRun() {
-    static const std::string lines = readFile(std::string(FIXTURE_DIR) + "/normal-run.txt");
-    return lines;
-}
-
 namespace {
-
-pid_t xvfbPid = -1;
-std::string displayName;
-
-void stopDisplay() {
-    if (xvfbPid > 0) {
-        kill(xvfbPid, SIGTERM);
-        waitpid(xvfbPid, nullptr, 0);
-        xvfbPid = -1;
-    }
-}
 
 void sleepMs(int ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-std::string quote(const std::string &s) {
-    std::string r = "'";
-    for (char c : s) {
-        if (c == '\'') {
-            r += "'\\''";
-        } else {
-            r += c;
-        }
-    }
-    return r + "'";
-}
-
 }  // namespace
 
-void startDisplay() {
-    if (xvfbPid > 0) {
-        return;
-    }
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        prctl(PR_SET_PDEATHSIG, SIGTERM);  // never outlive a killed test
-        close(fds[0]);
-        const int devnull = open("/dev/null", O_WRONLY);
-        dup2(devnull, STDOUT_FILENO);
-        dup2(devnull, STDERR_FILENO);
-        const std::string fd = std::to_string(fds[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten",
-               "tcp", "-noreset", static_cast<char *>(nullptr));
-        _exit(127);
-    }
-    close(fds[1]);
-    xvfbPid = pid;
-    std::atexit(stopDisplay);
-    std::string number;
-    char c = 0;
-    while (read(fds[0], &c, 1) == 1 && c != '\n') {
-        number += c;
-    }
-    close(fds[0]);
-    ASSERT_FALSE(number.empty()) << "Xvfb did not start (is the xvfb package installed?)";
-    displayName = ":" + number;
-    setenv("DISPLAY", displayName.c_str(), 1);
+const std::string &normalRun() {
+    static const std::string lines = readFile(std::string(FIXTURE_DIR) + "/normal-run.txt");
+    return lines;
 }
 
 double now() {
@@ -96,81 +36,11 @@ double now() {
     return std::chrono::duration<double>(clock::now().time_since_epoch()).count();
 }
 
-ScratchDir::ScratchDir() {
-    std::string pattern = (fs::temp_directory_path() / "shaderdemo-test-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-        ADD_FAILURE() << "mkdtemp failed: " << std::strerror(errno);
-    }
-    path = pattern;
-}
-
-ScratchDir::~ScratchDir() {
-    std::error_code ec;
-    // Make anything a case locked down removable again first.
-    fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::remove_all(path, ec);
-}
-
-void ScratchDir::copyIn(const std::string &source, const std::string &name) const {
-    const std::string target = file(name.empty() ? fs::path(source).filename().string() : name);
-    std::error_code ec;
-    fs::copy_file(source, target, fs::copy_options::overwrite_existing, ec);
-    ASSERT_FALSE(ec) << "copy " << source << " -> " << target << ": " << ec.message();
-}
-
-void ScratchDir::write(const std::string &name, const std::string &content) const {
-    std::ofstream(file(name), std::ios::binary) << content;
-}
-
-void ScratchDir::remove(const std::string &name) const {
-    std::error_code ec;
-    fs::remove_all(file(name), ec);
-}
-
-void stageDataFiles(const ScratchDir &dir, const std::string &vertexSource,
-                    const std::string &fragmentSource, const std::string &folder) {
-    const std::string data = std::string(DATA_DIR) + "/";
-    const std::string to = folder.empty() ? "" : folder + "/";
-    if (!folder.empty()) {
-        fs::create_directories(dir.file(folder));
-    }
-    dir.copyIn(data + "bg0.png", to + "bg0.png");
-    dir.copyIn(vertexSource.empty() ? data + "myShaderVert.glsl" : vertexSource,
-               to + "myShaderVert.glsl");
-    dir.copyIn(fragmentSource.empty() ? data + "myShaderFrag2.glsl" : fragmentSource,
-               to + "myShaderFrag2.glsl");
-}
-
-std::string readFile(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::string sh(const std::string &command, double seconds) {
-    const std::string full = "DISPLAY=" + displayName + " timeout -k 1 " + std::to_string(seconds) +
-                             " sh -c " + quote(command) + " 2>/dev/null";
-    FILE *p = popen(full.c_str(), "r");
-    if (p == nullptr) {
-        ADD_FAILURE() << "popen failed for " << command;
-        return {};
-    }
-    std::string out;
-    char buf[4096];
-    size_t n = 0;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) {
-        out.append(buf, n);
-    }
-    const int status = pclose(p);
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 124) {
-        ADD_FAILURE() << "timed out after " << seconds << " s: " << command;
-    }
-    return out;
-}
-
 std::string Result::describe() const {
     std::ostringstream s;
+    if (!error.empty()) {
+        s << "KIT ERROR: " << error << "\n";
+    }
     s << "status " << status;
     if (signal != 0) {
         s << ", killed by signal " << signal << " (" << strsignal(signal) << ")";
@@ -200,6 +70,12 @@ Program::~Program() {
     }
     if (errFd_ >= 0) {
         close(errFd_);
+    }
+}
+
+void Program::note(const std::string &error) {
+    if (!error.empty() && result_.error.empty()) {
+        result_.error = error;
     }
 }
 
@@ -245,13 +121,21 @@ bool Program::running() {
 }
 
 bool Program::start() {
+    note(startDisplay());
+    if (!result_.error.empty()) {
+        return false;
+    }
     int out[2];
     int err[2];
     if (pipe(out) != 0 || pipe(err) != 0) {
-        ADD_FAILURE() << "pipe failed";
+        note("pipe failed");
         return false;
     }
     pid_ = fork();
+    if (pid_ < 0) {
+        note("fork failed");
+        return false;
+    }
     if (pid_ == 0) {
         prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (!options_.workDir.empty() && chdir(options_.workDir.c_str()) != 0) {
@@ -294,14 +178,12 @@ bool Program::start() {
         if (!running()) {
             return false;
         }
-        const std::string ids =
-            sh("xdotool search --onlyvisible --pid " + std::to_string(pid_) + " 2>/dev/null", 5);
-        if (!ids.empty()) {
-            window_ = ids.substr(0, ids.find('\n'));
+        window_ = findWindow(pid_);
+        if (window_ != 0) {
             result_.sawWindow = true;
             return true;
         }
-        sleepMs(30);
+        sleepMs(20);
     }
     return false;
 }
@@ -325,26 +207,26 @@ Result Program::finish() {
 }
 
 void Program::key(const std::string &keysym) {
-    sh("xdotool key --window " + window_ + " " + keysym);
+    note(pressKey(window_, keysym));
 }
 
 void Program::moveTo(int x, int y) {
-    // No --sync: it waits for a motion that never comes when the pointer is
-    // already there. XTEST events are handled in order anyway.
-    sh("xdotool mousemove --window " + window_ + " " + std::to_string(x) + " " + std::to_string(y));
+    note(movePointer(window_, x, y));
 }
 
-void Program::click(int xdotoolButton) {
-    sh("xdotool click " + std::to_string(xdotoolButton));
+void Program::click(int xButton) {
+    note(clickButton(xButton));
 }
 
 void Program::closeWindow() {
-    sh(std::string(WMCLOSE_BIN) + " " + window_);
+    note(requestClose(window_));
 }
 
 void Program::repeatUntilExit(const std::function<void()> &send, int everyMs) {
     const double deadline = now() + options_.exitSeconds;
     while (running() && now() < deadline) {
+        // Not noted: the window goes away while the program ends, so a late
+        // request may find none; whether the program ended is the result.
         send();
         const double next = now() + everyMs / 1000.0;
         while (running() && now() < next) {
@@ -355,11 +237,11 @@ void Program::repeatUntilExit(const std::function<void()> &send, int everyMs) {
 }
 
 void Program::keyUntilExit(const std::string &keysym, int everyMs) {
-    repeatUntilExit([&] { key(keysym); }, everyMs);
+    repeatUntilExit([&] { pressKey(window_, keysym); }, everyMs);
 }
 
 void Program::closeUntilExit(int everyMs) {
-    repeatUntilExit([&] { closeWindow(); }, everyMs);
+    repeatUntilExit([&] { requestClose(window_); }, everyMs);
 }
 
 Program::Options in(const std::string &dir, std::vector<std::string> args,
@@ -372,7 +254,6 @@ Program::Options in(const std::string &dir, std::vector<std::string> args,
 }
 
 Result runProgram(Program::Options options, const std::function<void(Program &)> &act) {
-    startDisplay();
     Program p(std::move(options));
     if (p.start() && act) {
         act(p);

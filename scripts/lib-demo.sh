@@ -1,0 +1,90 @@
+# shellcheck shell=bash
+# Sourced by the scripts that run the demo for real (capture-ripple.sh,
+# measure-cpu.sh, soak.sh): a private Xvfb, the demo started in a folder and
+# its window found, driven with xdotool, and ended with Escape.
+#
+#   private_display            start Xvfb on a free display, export DISPLAY
+#   run_folder                 a scratch folder holding data/'s three files:
+#                              sets run_dir
+#   demo_start DIR PROGRAM [CONSOLE]
+#                              start PROGRAM in DIR (standard output to
+#                              CONSOLE, default /dev/null), wait for its
+#                              window and its first frames: sets demo_pid and
+#                              demo_window
+#   demo_move X Y | demo_click [BUTTON] | demo_key KEYSYM | demo_running
+#   demo_end                   Escape until it ends (10 s at most, then
+#                              killed): sets demo_status
+#   on_exit COMMAND            run COMMAND when the script exits
+#
+# Everything started here is stopped when the script exits.
+
+lib_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+lib_cleanup=()
+on_exit() { lib_cleanup+=("$1"); }
+lib_exit() {
+    local i
+    for ((i = ${#lib_cleanup[@]} - 1; i >= 0; i--)); do eval "${lib_cleanup[$i]}" || true; done
+}
+trap lib_exit EXIT
+
+need() {  # need COMMAND PACKAGE: stop, naming the package, when it is missing
+    command -v "$1" >/dev/null || { echo "$0: needs $1 (Debian package $2)" >&2; exit 77; }
+}
+
+private_display() {
+    need Xvfb xvfb
+    need xdotool xdotool
+    local numberfile
+    numberfile=$(mktemp)
+    # -displayfd: Xvfb picks a free display itself and writes its number.
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$numberfile" >/dev/null 2>&1 &
+    local xvfb=$!
+    on_exit "kill $xvfb 2>/dev/null; wait $xvfb 2>/dev/null; rm -f '$numberfile'"
+    local _
+    for _ in $(seq 100); do
+        [ -s "$numberfile" ] && grep -q $'\n' "$numberfile" 2>/dev/null && break
+        kill -0 "$xvfb" 2>/dev/null || break
+        sleep 0.1
+    done
+    local number
+    number=$(head -n 1 "$numberfile")
+    [ -n "$number" ] || { echo "$0: Xvfb did not start" >&2; exit 1; }
+    export DISPLAY=":$number"
+}
+
+run_folder() {
+    run_dir=$(mktemp -d)
+    on_exit "rm -rf '$run_dir'"
+    cp "$lib_root"/data/bg0.png "$lib_root"/data/myShaderVert.glsl "$lib_root"/data/myShaderFrag2.glsl "$run_dir"/
+}
+
+demo_start() {
+    local dir=$1 console=${3:-/dev/null} program
+    program=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")  # it runs in DIR
+    [ -x "$program" ] || { echo "$0: no program at $2 (build it first)" >&2; exit 1; }
+    (cd "$dir" && exec "$program" >"$console") &
+    demo_pid=$!
+    on_exit "kill $demo_pid 2>/dev/null"
+    demo_window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$demo_pid" | head -n 1)
+    [ -n "$demo_window" ] || { echo "$0: no window from $program" >&2; exit 1; }
+    sleep 1  # start-up done, frames flowing
+}
+
+demo_running() {  # a process that has ended but not been waited for counts as ended
+    kill -0 "$demo_pid" 2>/dev/null && ! grep -q '^State:.*Z' "/proc/$demo_pid/status" 2>/dev/null
+}
+demo_move() { xdotool mousemove --window "$demo_window" "$1" "$2"; }
+demo_click() { xdotool click "${1:-1}"; }
+demo_key() { xdotool key --window "$demo_window" "$1" 2>/dev/null || true; }
+
+demo_end() {
+    local _
+    for _ in $(seq 50); do
+        demo_running || break
+        demo_key Escape
+        sleep 0.2
+    done
+    kill "$demo_pid" 2>/dev/null || true
+    demo_status=0
+    wait "$demo_pid" || demo_status=$?
+}
