@@ -13,6 +13,7 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import puppeteer from 'puppeteer-core';
 import { PNG } from 'pngjs';
+import { screenH, screenW } from '../web/program.js';
 
 export const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 
@@ -150,7 +151,7 @@ export async function canvasPoint(page, x, y) {
         const r = c.getBoundingClientRect();
         return { left: r.left, top: r.top, width: r.width, height: r.height };
     });
-    return { x: box.left + ((x + 0.5) * box.width) / 800, y: box.top + ((y + 0.5) * box.height) / 600 };
+    return { x: box.left + ((x + 0.5) * box.width) / screenW, y: box.top + ((y + 0.5) * box.height) / screenH };
 }
 
 // Replaces an editor's text as typing would, which rebuilds after the pause.
@@ -178,10 +179,14 @@ export async function rewrite(page, id, transform) {
 // the text's build (the hand rests) and the paint after it.
 export async function turnKnob(page, name, value) {
     const from = await reported(page);
-    await page.$eval(`#knobs input[data-name="${name}"]`, (e, v) => {
-        e.value = String(v);
-        e.dispatchEvent(new Event('input'));
-    }, value);
+    await page.$eval(
+        `#knobs input[data-name="${name}"]`,
+        (e, v) => {
+            e.value = String(v);
+            e.dispatchEvent(new Event('input'));
+        },
+        value,
+    );
     await nextBuild(page, from);
 }
 
@@ -190,9 +195,14 @@ export async function turnKnob(page, name, value) {
 // uniform, so it has no stand-in. Returns once that pair has built and
 // been painted.
 export async function addLoopBoundKnob(page) {
-    await rewrite(page, 'fragment', (text) => text
-        .replace('void main() {', 'const float taps = 1.0;\nvoid main() {')
-        .replace('gl_FragColor = colour * gl_Color;', 'for (float i = 0.0; i < taps; i += 1.0) { colour.rgb *= 0.8; }\n    gl_FragColor = colour * gl_Color;'));
+    await rewrite(page, 'fragment', (text) =>
+        text
+            .replace('void main() {', 'const float taps = 1.0;\nvoid main() {')
+            .replace(
+                'gl_FragColor = colour * gl_Color;',
+                'for (float i = 0.0; i < taps; i += 1.0) { colour.rgb *= 0.8; }\n    gl_FragColor = colour * gl_Color;',
+            ),
+    );
 }
 
 // What the page reports on <html>: { state, tick, frames, builds,
@@ -256,7 +266,11 @@ export function changedPixels(frame, reference) {
     let sumX = 0;
     let sumY = 0;
     for (let k = 0; k < frame.data.length; k += 4) {
-        if (frame.data[k] !== reference.data[k] || frame.data[k + 1] !== reference.data[k + 1] || frame.data[k + 2] !== reference.data[k + 2]) {
+        if (
+            frame.data[k] !== reference.data[k] ||
+            frame.data[k + 1] !== reference.data[k + 1] ||
+            frame.data[k + 2] !== reference.data[k + 2]
+        ) {
             ++count;
             sumX += (k / 4) % frame.width;
             sumY += Math.floor(k / 4 / frame.width);

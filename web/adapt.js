@@ -42,11 +42,7 @@ const vertexHeader = [
     'varying vec4 sd_TexCoord0;',
     'varying vec4 sd_FrontColor;',
 ];
-const fragmentHeader = [
-    'precision highp float;',
-    'varying vec4 sd_TexCoord0;',
-    'varying vec4 sd_FrontColor;',
-];
+const fragmentHeader = ['precision highp float;', 'varying vec4 sd_TexCoord0;', 'varying vec4 sd_FrontColor;'];
 
 function rename(text, names) {
     // gl_TexCoord[0], with any blanks inside the brackets.
@@ -90,14 +86,15 @@ export function precheck(text, stage, derivatives = true) {
         if (at >= 0) {
             return {
                 line: at + 1,
-                message: 'this browser\'s WebGL 1 lacks OES_standard_derivatives, which dFdx, dFdy and fwidth need',
+                message: "this browser's WebGL 1 lacks OES_standard_derivatives, which dFdx, dFdy and fwidth need",
             };
         }
     }
     if (!/\bvoid\s+main\s*\(\s*(void\s*)?\)/.test(code)) {
         return {
             line: 1,
-            message: code.trim() === '' ? `the ${stage} source is empty: it needs a "void main()"` : `the ${stage} source has no "void main()"`,
+            message:
+                code.trim() === '' ? `the ${stage} source is empty: it needs a "void main()"` : `the ${stage} source has no "void main()"`,
         };
     }
     return null;

@@ -12,16 +12,18 @@
 // of milliseconds to find out. Above the budget the pair is not drawn on the
 // clock.
 
+import { screenH, screenW, stateAt } from './program.js';
+
 export const frameBudgetMs = 200; // five frames a second still animates
 
-const framePixels = 800 * 600;
+const framePixels = screenW * screenH;
 const stages = [
     [1, 1], // the fixed cost of a draw and a read, subtracted from the rest
     [8, 8],
     [32, 32],
     [128, 96],
     [400, 300],
-    [800, 600],
+    [screenW, screenH],
 ];
 // A patch whose own cost is below this says too little about the frame;
 // one above it is measured well enough.
@@ -32,7 +34,7 @@ const confirmCapMs = 500;
 
 // The ring's state, where a ripple shades the most: radius 150 at the
 // centre, the patch on the ring.
-const probeState = { warp: true, radius: 150, dt: Math.fround(Math.PI), mouseX: 400, mouseY: 300 };
+const probeState = stateAt(150, screenW / 2, screenH / 2);
 
 // timePatch(w, h, x, y, state) -> milliseconds. Returns { ms, slow, patches },
 // the estimated cost of a whole frame, whether it is above the budget, and
@@ -45,8 +47,8 @@ export function estimateFrameCost(timePatch, budgetMs = frameBudgetMs) {
     const patches = [];
     const measure = (i) => {
         const [w, h] = stages[i];
-        const x = Math.max(0, Math.min(800 - w, 550 - (w >> 1)));
-        const y = Math.max(0, Math.min(600 - h, 300 - (h >> 1)));
+        const x = Math.max(0, Math.min(screenW - w, 550 - (w >> 1)));
+        const y = Math.max(0, Math.min(screenH - h, 300 - (h >> 1)));
         const own = Math.max(timePatch(w, h, x, y, probeState) - fixed, 0);
         const ms = (own / (w * h)) * framePixels;
         patches.push({ w, h, own: Math.round(own * 100) / 100, estimate: Math.round(ms * 10) / 10 });

@@ -10,7 +10,10 @@
 const pauseMs = 400;
 const indent = '    ';
 
-export function createEditor({ textarea, gutter, fileName, onChange, onInput = () => {} }) {
+// Tell it what to call with listen({ onChange, onInput }): onInput at every
+// edit, onChange once the typing has paused.
+export function createEditor({ textarea, gutter, fileName }) {
+    let handlers = { onChange() {}, onInput() {} };
     let shown = 0;
     let marked = new Set();
     const renderGutter = () => {
@@ -43,9 +46,9 @@ export function createEditor({ textarea, gutter, fileName, onChange, onInput = (
     let timer = null;
     textarea.addEventListener('input', () => {
         update();
-        onInput();
+        handlers.onInput();
         clearTimeout(timer);
-        timer = setTimeout(onChange, pauseMs);
+        timer = setTimeout(() => handlers.onChange(), pauseMs);
     });
 
     let released = false; // Escape was pressed: the next Tab moves on
@@ -71,6 +74,9 @@ export function createEditor({ textarea, gutter, fileName, onChange, onInput = (
     return {
         fileName,
         textarea,
+        listen(h) {
+            handlers = { ...handlers, ...h };
+        },
         get text() {
             return textarea.value;
         },

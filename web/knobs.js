@@ -3,7 +3,7 @@
 //
 // A knob rewrites the number in the text in place, so Save and a shared link
 // carry it, and tells the page which constant turned and when the hand
-// rests (the page shows a drag through a stand-in, see standin.js, and
+// rests (the page shows a drag through a stand-in, see drag.js, and
 // builds the text when it rests). The knobs follow the text: a constant
 // added or removed in an editor adds or removes its knob. Each knob's range
 // is 0 to three times a positive value (three times to 0 for a negative
@@ -49,11 +49,12 @@ export function rangeOf(value) {
     return { min: -1, max: 1 };
 }
 
-// editors: { vertex, fragment } from createEditor; onTurn({ stage, name,
-// value }) after a knob has rewritten a source, value being the number as
-// written; onRest() when a turn is over: the slider let go, a key's step,
-// a reset.
-export function createKnobs(container, editors, onTurn, onRest) {
+// editors: { vertex, fragment } from createEditor. Tell it what to call with
+// listen({ onTurn, onRest }): onTurn({ stage, name, value }) after a knob
+// has rewritten a source, value being the number as written; onRest() when
+// a turn is over: the slider let go, a key's step, a reset.
+export function createKnobs(container, editors) {
+    let handlers = { onTurn() {}, onRest() {} };
     let repository = { vertex: new Map(), fragment: new Map() };
     let rows = new Map(); // "stage:name" -> row elements
 
@@ -93,16 +94,16 @@ export function createKnobs(container, editors, onTurn, onRest) {
             const literal = floatLiteral(value);
             editors[stage].replace(now.start, now.end, literal);
             output.value = literal;
-            onTurn({ stage, name: constant.name, value: Number(literal) });
+            handlers.onTurn({ stage, name: constant.name, value: Number(literal) });
         };
         input.addEventListener('input', () => turn(Number(input.value)));
-        input.addEventListener('change', () => onRest());
+        input.addEventListener('change', () => handlers.onRest());
         reset.addEventListener('click', () => {
             const original = repository[stage].get(constant.name);
             if (original !== undefined) {
                 turn(original);
                 input.value = String(original);
-                onRest();
+                handlers.onRest();
             }
         });
         reset.hidden = !repository[stage].has(constant.name);
@@ -110,6 +111,9 @@ export function createKnobs(container, editors, onTurn, onRest) {
     }
 
     return {
+        listen(h) {
+            handlers = { ...handlers, ...h };
+        },
         // The repository's values, for the reset buttons and the ranges.
         setRepository(vertexText, fragmentText) {
             repository = {

@@ -10,8 +10,7 @@
 //   (one with only a viewBox has none).
 // - What the browser cannot decode is an error that names the file.
 
-export const frameW = 800;
-export const frameH = 600;
+import { screenH as frameH, screenW as frameW } from './program.js';
 
 function decodeImage(url, name) {
     return new Promise((resolve, reject) => {

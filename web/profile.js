@@ -17,7 +17,7 @@
 // The shift is the distance of the lookup from the centre minus the pixel's
 // own (outwards positive).
 
-import { phaseOf } from './ripple.js';
+import { screenH, screenW, stateAt } from './program.js';
 
 export const period = 32; // pixels a sawtooth tooth
 const grey = 128;
@@ -25,19 +25,22 @@ const grey = 128;
 // radius facing the light (up and to the left) has room up to radius 330.
 const mouseX = 600;
 const mouseY = 500;
-const centre = { x: mouseX + 0.5, y: 600 - mouseY - 0.5 }; // bottom-left window coordinates
-const light = { x: -0.6, y: 0.8 }; // the pair's light direction, bottom-left coordinates
+const centre = { x: mouseX + 0.5, y: screenH - mouseY - 0.5 }; // bottom-left window coordinates
+// The direction the repository's fragment source takes the light from, in
+// bottom-left coordinates (its "dot(dir, vec2(-0.6, 0.8))"; a test reads
+// the source and checks that the two agree).
+export const light = { x: -0.6, y: 0.8 };
 const behind = 170;
 const ahead = 60;
 
 // Alpha sawtooth textures, bottom row first.
 function sawtooth(phase) {
-    const bytes = new Uint8Array(800 * 600 * 4);
-    for (let j = 0; j < 600; ++j) {
-        for (let i = 0; i < 800; ++i) {
+    const bytes = new Uint8Array(screenW * screenH * 4);
+    for (let j = 0; j < screenH; ++j) {
+        for (let i = 0; i < screenW; ++i) {
             const r = Math.hypot(i + 0.5 - centre.x, j + 0.5 - centre.y);
             const t = r / period + phase;
-            const k = (j * 800 + i) * 4;
+            const k = (j * screenW + i) * 4;
             bytes[k] = grey;
             bytes[k + 1] = grey;
             bytes[k + 2] = grey;
@@ -48,26 +51,23 @@ function sawtooth(phase) {
 }
 
 function flat() {
-    const bytes = new Uint8Array(800 * 600 * 4);
+    const bytes = new Uint8Array(screenW * screenH * 4);
     for (let k = 0; k < bytes.length; k += 4) {
         bytes.set([grey, grey, grey, 255], k);
     }
     return bytes;
 }
 
-// The textures are made once per renderer (a lost context makes new ones).
-const texturesOf = new WeakMap();
+// The textures, made once per context (the renderer's cache: a restored
+// context makes them again).
 function textures(renderer) {
-    if (!texturesOf.has(renderer)) {
-        texturesOf.set(renderer, {
-            flat: renderer.texture(800, 600, flat()),
-            saw: [0, 0.5].map((phase) => ({ phase, bytes: sawtooth(phase), texture: null })),
-        });
-        for (const saw of texturesOf.get(renderer).saw) {
-            saw.texture = renderer.texture(800, 600, saw.bytes);
-        }
-    }
-    return texturesOf.get(renderer);
+    return renderer.cached('profile', () => ({
+        flat: renderer.texture(screenW, screenH, flat()),
+        saw: [0, 0.5].map((phase) => {
+            const bytes = sawtooth(phase);
+            return { phase, bytes, texture: renderer.texture(screenW, screenH, bytes) };
+        }),
+    }));
 }
 
 // Signed difference of two sawtooth values in levels, folded to half a period.
@@ -75,25 +75,25 @@ function fold(levels) {
     return ((((levels + 127.5) % 255) + 255) % 255) - 127.5;
 }
 
-// Returns the samples [{ s, shift, brightness }] at this radius, or null
-// when no pair has built.
-export function measureProfile(renderer, radius) {
-    const state = { warp: true, radius: Math.fround(radius), dt: phaseOf(Math.fround(radius)), mouseX, mouseY };
-    const t = textures(renderer);
-    const flatOut = renderer.drawPairPixels(t.flat, state, { blend: true });
-    if (!flatOut) {
+// Returns the samples [{ s, shift, brightness }] of the pair `pass` at this
+// radius, or null without a pair.
+export function measureProfile(renderer, pass, radius) {
+    if (!pass) {
         return null;
     }
-    const sawOut = t.saw.map((saw) => renderer.drawPairPixels(saw.texture, state, { blend: false }));
+    const state = stateAt(radius, mouseX, mouseY);
+    const t = textures(renderer);
+    const flatOut = renderer.pairPixels(pass, t.flat, state, true);
+    const sawOut = t.saw.map((saw) => renderer.pairPixels(pass, saw.texture, state, false));
     const samples = [];
     const from = Math.max(1, Math.ceil(radius - behind));
     for (let d = from; d <= radius + ahead; ++d) {
         const i = Math.floor(centre.x + d * light.x);
         const j = Math.floor(centre.y + d * light.y);
-        if (i < 0 || i >= 800 || j < 0 || j >= 600) {
+        if (i < 0 || i >= screenW || j < 0 || j >= screenH) {
             break;
         }
-        const k = (j * 800 + i) * 4;
+        const k = (j * screenW + i) * 4;
         const own = Math.hypot(i + 0.5 - centre.x, j + 0.5 - centre.y);
         // The picture whose own value here lies in the middle half of its
         // tooth: a lookup up to a quarter period away (less the filter's

@@ -4,12 +4,13 @@
 // long each frame takes to draw and encode.
 //
 // The frames are those the program shows after ticks 1 to 123 of a click:
-// 122 with the ripple and the one that switches it off. Each is drawn on the
-// canvas, handed to the encoder with its own timestamp (tick / 60 s), and
-// muxed by webm.js.
+// 122 with the ripple and the one that switches it off, played by a
+// timeline of the clip's own, the same replay that the page's timeline runs.
+// Each is drawn on the canvas, handed to the encoder with its own timestamp
+// (tick / 60 s), and muxed by webm.js.
 
-import { idleState, rippleStep, startRipple, tickSeconds } from './ripple.js';
-import { lastTick } from './timeline.js';
+import { frameState, lastTick, tickSeconds } from './program.js';
+import { createTimeline } from './timeline.js';
 import { webmOf } from './webm.js';
 
 export const clipFileName = 'ripple.webm';
@@ -18,8 +19,9 @@ export function canRecord() {
     return typeof VideoEncoder === 'function' && typeof VideoFrame === 'function';
 }
 
-// draw(state) puts the frame of a ripple state on the canvas. onProgress(k)
-// after each tick. Resolves to the clip as a Blob.
+// draw(state) puts the frame of a frame state (program.js) on the canvas;
+// pointer is { x, y }. onProgress(k) after each tick. Resolves to the clip
+// as a Blob.
 export async function recordRipple(canvas, draw, pointer, onProgress = () => {}) {
     const chunks = [];
     let failure = null;
@@ -36,12 +38,12 @@ export async function recordRipple(canvas, draw, pointer, onProgress = () => {})
     const rateHz = Math.round(1 / tickSeconds);
     encoder.configure({ codec: 'vp8', width: canvas.width, height: canvas.height, bitrate: 8e6, framerate: rateHz });
 
-    const ripple = idleState();
-    startRipple(ripple);
+    const timeline = createTimeline();
+    timeline.click();
     const frameUs = 1e6 / rateHz;
     for (let k = 1; k <= lastTick; ++k) {
-        rippleStep(ripple);
-        draw({ ...ripple, mouseX: pointer.x, mouseY: pointer.y });
+        timeline.advance(1);
+        draw(frameState(timeline.ripple, pointer));
         const frame = new VideoFrame(canvas, { timestamp: Math.round((k - 1) * frameUs), duration: Math.round(frameUs) });
         encoder.encode(frame, { keyFrame: k === 1 || k % 60 === 1 });
         frame.close();

@@ -3,10 +3,9 @@
 // as the program does. Used by the tests and to show one state by its
 // address.
 
-import { phaseOf } from './ripple.js';
+import { idleFrame, stateAt } from './program.js';
 
-export const stillForms =
-    '?still= takes "idle" or "R,X,Y": the radius and the pointer\'s x and y from the top left, three finite numbers';
+export const stillForms = '?still= takes "idle" or "R,X,Y": the radius and the pointer\'s x and y from the top left, three finite numbers';
 
 // Returns null without ?still=, { error } for a value it does not take, or
 // the state { warp, radius, dt, mouseX, mouseY }.
@@ -16,13 +15,12 @@ export function parseStill(search) {
         return null;
     }
     if (value === 'idle') {
-        return { warp: false, radius: 0, dt: 0, mouseX: 0, mouseY: 0 };
+        return { ...idleFrame };
     }
     const parts = value.split(',');
     const numbers = parts.map((p) => (p.trim() === '' ? NaN : Number(p)));
     if (parts.length !== 3 || !numbers.every(Number.isFinite)) {
         return { error: `"${value}" is not understood: ${stillForms}` };
     }
-    const r = Math.fround(numbers[0]);
-    return { warp: true, radius: r, dt: phaseOf(r), mouseX: Math.trunc(numbers[1]), mouseY: Math.trunc(numbers[2]) };
+    return stateAt(numbers[0], Math.trunc(numbers[1]), Math.trunc(numbers[2]));
 }

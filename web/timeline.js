@@ -8,9 +8,7 @@
 // rather than keeping a history: a scrubbed frame is the frame that the
 // program shows after that tick.
 
-import { idleState, rippleStep, startRipple } from './ripple.js';
-
-export const lastTick = 123;
+import { idleState, lastTick, rippleStep, startRipple } from './program.js';
 
 export function createTimeline() {
     const ripple = idleState();

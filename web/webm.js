@@ -63,28 +63,36 @@ function element(id, ...children) {
 // frames: [{ data: Uint8Array, timestampUs, key }]. Returns a Blob.
 export function webmOf(frames, { width, height, frameRateHz }) {
     const durationUs = (frames.length * 1e6) / frameRateHz;
-    const header = element(0x1a45dfa3,
+    const header = element(
+        0x1a45dfa3,
         element(0x4286, uint(1)), // EBMLVersion
         element(0x42f7, uint(1)), // EBMLReadVersion
         element(0x42f2, uint(4)), // EBMLMaxIDLength
         element(0x42f3, uint(8)), // EBMLMaxSizeLength
         element(0x4282, text('webm')), // DocType
         element(0x4287, uint(2)), // DocTypeVersion
-        element(0x4285, uint(2))); // DocTypeReadVersion
-    const info = element(0x1549a966,
+        element(0x4285, uint(2)), // DocTypeReadVersion
+    );
+    const info = element(
+        0x1549a966,
         element(0x2ad7b1, uint(1000)), // TimecodeScale: microseconds
         element(0x4489, float64(durationUs)), // Duration
         element(0x4d80, text('shaderdemo page')), // MuxingApp
-        element(0x5741, text('shaderdemo page'))); // WritingApp
-    const tracks = element(0x1654ae6b,
-        element(0xae, // TrackEntry
+        element(0x5741, text('shaderdemo page')), // WritingApp
+    );
+    const tracks = element(
+        0x1654ae6b,
+        element(
+            0xae, // TrackEntry
             element(0xd7, uint(1)), // TrackNumber
             element(0x73c5, uint(1)), // TrackUID
             element(0x83, uint(1)), // TrackType: video
             element(0x9c, uint(0)), // FlagLacing
             element(0x86, text('V_VP8')), // CodecID
             element(0x23e383, uint(Math.round(1e9 / frameRateHz))), // DefaultDuration, ns
-            element(0xe0, element(0xb0, uint(width)), element(0xba, uint(height))))); // Video
+            element(0xe0, element(0xb0, uint(width)), element(0xba, uint(height))), // Video
+        ),
+    );
     const clusters = frames.map((frame) => {
         // Track 1, time 0 relative to the cluster, keyframe flag.
         const block = concat([Uint8Array.of(0x81, 0, 0, frame.key ? 0x80 : 0), frame.data]);

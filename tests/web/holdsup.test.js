@@ -13,7 +13,20 @@ import path from 'node:path';
 import { PNG } from 'pngjs';
 import { frameBudgetMs } from '../../web/budget.js';
 import {
-    browserSuite, changedPixels, open, waitForState, grab, rms, pixel, edit, canvasPoint, repo, reported, waitForTicks, afterPaint, nextBuild,
+    browserSuite,
+    changedPixels,
+    open,
+    waitForState,
+    grab,
+    rms,
+    pixel,
+    edit,
+    canvasPoint,
+    repo,
+    reported,
+    waitForTicks,
+    afterPaint,
+    nextBuild,
 } from '../../testkit/browser.js';
 
 const chromium = browserSuite();
@@ -29,8 +42,11 @@ const text = (p, selector) => p.$eval(selector, (e) => e.textContent);
 async function slowFragment(n) {
     const lines = (await readFile(path.join(repo, 'data/myShaderFrag2.glsl'), 'utf8')).split('\n');
     const last = lines.findLastIndex((line) => line.includes('gl_FragColor'));
-    lines.splice(last, 0,
-        `    float acc = 0.0; for (int i = 0; i < ${n}; i++) { acc += sin(acc + float(i) * uv.x); } colour.rgb += acc * 1e-9;`);
+    lines.splice(
+        last,
+        0,
+        `    float acc = 0.0; for (int i = 0; i < ${n}; i++) { acc += sin(acc + float(i) * uv.x); } colour.rgb += acc * 1e-9;`,
+    );
     return lines.join('\n');
 }
 
@@ -88,13 +104,16 @@ test('a pair under the budget still animates', async () => {
 test('a lost WebGL context is rebuilt and says so', async () => {
     const { page: p } = await open(chromium.browser, page('?still=150,430,280'));
     const before = await grab(p);
-    const restored = p.evaluate(() => new Promise((resolve) => {
-        const canvas = document.getElementById('frame');
-        const lose = canvas.getContext('webgl').getExtension('WEBGL_lose_context');
-        canvas.addEventListener('webglcontextlost', () => setTimeout(() => lose.restoreContext(), 50), { once: true });
-        canvas.addEventListener('webglcontextrestored', () => resolve(), { once: true });
-        lose.loseContext();
-    }));
+    const restored = p.evaluate(
+        () =>
+            new Promise((resolve) => {
+                const canvas = document.getElementById('frame');
+                const lose = canvas.getContext('webgl').getExtension('WEBGL_lose_context');
+                canvas.addEventListener('webglcontextlost', () => setTimeout(() => lose.restoreContext(), 50), { once: true });
+                canvas.addEventListener('webglcontextrestored', () => resolve(), { once: true });
+                lose.loseContext();
+            }),
+    );
     await restored;
     await afterPaint(p);
     await afterPaint(p);
@@ -116,7 +135,10 @@ async function pictures() {
         junk: path.join(scratch, 'junk.png'),
     };
     await writeFile(files.wide, PNG.sync.write(wide));
-    await writeFile(files.svg, '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 4 3"><rect width="4" height="3" fill="#c83264"/></svg>');
+    await writeFile(
+        files.svg,
+        '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 4 3"><rect width="4" height="3" fill="#c83264"/></svg>',
+    );
     await writeFile(files.junk, 'this is not a picture\n');
     return files;
 }
@@ -134,12 +156,19 @@ test('pictures: too large is reduced, an SVG without a size is drawn, junk is na
     const near = (got, want) => got.slice(0, 3).every((c, i) => Math.abs(c - want[i]) <= 2);
 
     let image = await choose(files.wide);
-    assert.match(await text(p, '#picture-status'), /^picture: wide9000\.png \(9000×6, above the \d+-pixel texture limit: reduced to 800×600 first\)$/);
+    assert.match(
+        await text(p, '#picture-status'),
+        /^picture: wide9000\.png \(9000×6, above the \d+-pixel texture limit: reduced to 800×600 first\)$/,
+    );
     assert.ok(near(pixel(image, 400, 300), [40, 200, 90]), `${pixel(image, 400, 300)}`);
 
     image = await choose(files.svg);
     assert.equal(await text(p, '#picture-status'), 'picture: viewbox.svg (drawn at 800×600)');
-    for (const [x, y] of [[5, 5], [400, 300], [794, 594]]) {
+    for (const [x, y] of [
+        [5, 5],
+        [400, 300],
+        [794, 594],
+    ]) {
         assert.ok(near(pixel(image, x, y), [200, 50, 100]), `(${x}, ${y}) is ${pixel(image, x, y)}`);
     }
 
@@ -283,7 +312,10 @@ test('on a phone the whole canvas shows, the code is readable, and a tap ripples
     await p.close();
 });
 
-for (const [width, height] of [[1024, 768], [1360, 900]]) {
+for (const [width, height] of [
+    [1024, 768],
+    [1360, 900],
+]) {
     test(`at ${width}×${height} the canvas and an editor are in view, and 80 columns fit`, async () => {
         const p = await chromium.browser.newPage();
         await p.setViewport({ width, height });

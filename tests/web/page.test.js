@@ -7,10 +7,23 @@ import assert from 'node:assert/strict';
 import { readFile, writeFile, mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { PNG } from 'pngjs';
-import { phaseOf } from '../../web/ripple.js';
+import { phaseOf } from '../../web/program.js';
 import path from 'node:path';
 import {
-    browserSuite, changedPixels, open, grab, loadPng, rms, pixel, edit, canvasPoint, repo, reported, waitForTicks, afterPaint, nextBuild,
+    browserSuite,
+    changedPixels,
+    open,
+    grab,
+    loadPng,
+    rms,
+    pixel,
+    edit,
+    canvasPoint,
+    repo,
+    reported,
+    waitForTicks,
+    afterPaint,
+    nextBuild,
 } from '../../testkit/browser.js';
 
 const chromium = browserSuite();
@@ -179,10 +192,17 @@ test('a chosen picture is stretched over the frame, its alpha over the blue clea
     await p.waitForFunction(() => document.getElementById('picture-status').textContent === 'picture: half.png');
     await afterPaint(p);
     const image = await grab(p);
-    for (const [x, y] of [[5, 5], [400, 300], [790, 590]]) {
+    for (const [x, y] of [
+        [5, 5],
+        [400, 300],
+        [790, 590],
+    ]) {
         const [r, g, b] = pixel(image, x, y);
         const want = [100, 50, 25 + 127];
-        assert.ok([r, g, b].every((c, i) => Math.abs(c - want[i]) <= 2), `(${x}, ${y}) is ${[r, g, b]}`);
+        assert.ok(
+            [r, g, b].every((c, i) => Math.abs(c - want[i]) <= 2),
+            `(${x}, ${y}) is ${[r, g, b]}`,
+        );
     }
     await p.close();
     await rm(path.dirname(file), { recursive: true, force: true });

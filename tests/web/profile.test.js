@@ -35,13 +35,14 @@ test('at radius 150 the profile is flat beyond the envelope, shifts and brighten
     const inside = samples.filter((q) => q.s > -behind && q.s < ahead);
     assert.ok(Math.max(...inside.map((q) => q.brightness)) > 1.1, 'a bright caustic band');
     assert.ok(Math.min(...inside.map((q) => q.brightness)) < 0.97, 'a dimmer trough');
-    console.log(`radius 150: peak shift ${peak(samples).toFixed(3)} px, brightness ${Math.min(...inside.map((q) => q.brightness))} to ${Math.max(...inside.map((q) => q.brightness))}`);
+    console.log(
+        `radius 150: peak shift ${peak(samples).toFixed(3)} px, brightness ${Math.min(...inside.map((q) => q.brightness))} to ${Math.max(...inside.map((q) => q.brightness))}`,
+    );
 
     // Halving maxShift halves the shift.
     const full = peak(samples);
     await turnKnob(p, 'maxShift', 1.4);
-    await p.waitForFunction((old) => document.getElementById('profile').dataset.samples !== old, {},
-        JSON.stringify(samples));
+    await p.waitForFunction((old) => document.getElementById('profile').dataset.samples !== old, {}, JSON.stringify(samples));
     const half = peak((await profileOf(p)).samples);
     console.log(`maxShift 2.8 -> 1.4: peak ${full.toFixed(3)} -> ${half.toFixed(3)} px`);
     assert.ok(Math.abs(half / full - 0.5) < 0.05, `${half} / ${full}`);

@@ -6,7 +6,11 @@ import assert from 'node:assert/strict';
 import { standInSource } from '../../web/standin.js';
 import { findConstants } from '../../web/knobs.js';
 
-const of = (text, name) => standInSource(text, findConstants(text).find((c) => c.name === name));
+const of = (text, name) =>
+    standInSource(
+        text,
+        findConstants(text).find((c) => c.name === name),
+    );
 
 test('the dragged constant becomes a uniform; its dependents, and theirs, plain variables', () => {
     const text = [

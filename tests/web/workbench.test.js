@@ -9,8 +9,20 @@ import { readFile, writeFile, mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import {
-    browserSuite, open, grab, fromDataUrl, loadPng, rms, canvasPoint, repo, reported, afterPaint, nextBuild,
-    addLoopBoundKnob, rewrite, turnKnob,
+    browserSuite,
+    open,
+    grab,
+    fromDataUrl,
+    loadPng,
+    rms,
+    canvasPoint,
+    repo,
+    reported,
+    afterPaint,
+    nextBuild,
+    addLoopBoundKnob,
+    rewrite,
+    turnKnob,
 } from '../../testkit/browser.js';
 import { encodePair } from '../../web/share.js';
 
@@ -26,10 +38,14 @@ async function stillFrame(query) {
 }
 
 async function scrub(p, tick) {
-    await p.$eval('#tick', (e, t) => {
-        e.value = String(t);
-        e.dispatchEvent(new Event('input'));
-    }, tick);
+    await p.$eval(
+        '#tick',
+        (e, t) => {
+            e.value = String(t);
+            e.dispatchEvent(new Event('input'));
+        },
+        tick,
+    );
     await afterPaint(p);
 }
 
@@ -44,7 +60,10 @@ test('a scrubbed tick shows the program frame for it: the still of the same valu
     assert.equal(rms(await grab(p), await stillFrame('?still=0,430,280')), 0, 'tick 0');
 
     await scrub(p, 30);
-    assert.match(await p.$eval('#readout', (e) => e.value), /^tick 30 · radius 150 · speed \+5 · dt 3\.1416 · warp on · pointer \(430, 280\)$/);
+    assert.match(
+        await p.$eval('#readout', (e) => e.value),
+        /^tick 30 · radius 150 · speed \+5 · dt 3\.1416 · warp on · pointer \(430, 280\)$/,
+    );
     const tick30 = await grab(p);
     const mid = rms(tick30, await loadPng(path.join(repo, 'tests/reference/mid-ring.png')));
     console.log(`tick 30 against mid-ring.png: rms ${mid.toFixed(4)}`);
@@ -79,13 +98,17 @@ test('a knob rewrites its number in the text and rebuilds; knobs follow the text
         assert.ok(names.includes(name), `no knob for ${name}: ${names}`);
     }
     // Every knob reaches the top of its range, three times the value.
-    const short = await p.$$eval('#knobs input[type=range]', (inputs) => inputs.map((e) => {
-        const was = e.value;
-        e.value = e.max;
-        const top = e.value === e.max ? '' : `${e.dataset.name}: ${e.value} of ${e.max}`;
-        e.value = was;
-        return top;
-    }).filter(Boolean));
+    const short = await p.$$eval('#knobs input[type=range]', (inputs) =>
+        inputs
+            .map((e) => {
+                const was = e.value;
+                e.value = e.max;
+                const top = e.value === e.max ? '' : `${e.dataset.name}: ${e.value} of ${e.max}`;
+                e.value = was;
+                return top;
+            })
+            .filter(Boolean),
+    );
     assert.deepEqual(short, []);
     await turnKnob(p, 'maxShift', 5.6);
     assert.match(await p.$eval('#fragment', (e) => e.value), /^const float maxShift = 5\.6;/m);
@@ -116,34 +139,38 @@ test('a knob rewrites its number in the text and rebuilds; knobs follow the text
 // Returns the paints each value took to show, the builds meanwhile and the
 // canvas at the end.
 async function drag(p, name, values) {
-    return p.evaluate(async (name, values) => {
-        const knob = document.querySelector(`#knobs input[data-name="${name}"]`);
-        const d = document.documentElement.dataset;
-        const paint = () => new Promise((resolve) => requestAnimationFrame(resolve));
-        const move = (v) => {
-            knob.value = String(v);
-            knob.dispatchEvent(new Event('input'));
-        };
-        const builds = Number(d.builds);
-        const paints = [];
-        for (const v of values) {
-            const shown = Number(d.knobValues);
-            move(v);
-            let n = 0;
-            while (Number(d.knobValues) === shown && Number(d.builds) === builds) {
-                await paint();
-                ++n;
+    return p.evaluate(
+        async (name, values) => {
+            const knob = document.querySelector(`#knobs input[data-name="${name}"]`);
+            const d = document.documentElement.dataset;
+            const paint = () => new Promise((resolve) => requestAnimationFrame(resolve));
+            const move = (v) => {
+                knob.value = String(v);
+                knob.dispatchEvent(new Event('input'));
+            };
+            const builds = Number(d.builds);
+            const paints = [];
+            for (const v of values) {
+                const shown = Number(d.knobValues);
                 move(v);
+                let n = 0;
+                while (Number(d.knobValues) === shown && Number(d.builds) === builds) {
+                    await paint();
+                    ++n;
+                    move(v);
+                }
+                paints.push(n);
             }
-            paints.push(n);
-        }
-        return {
-            paints,
-            builds: Number(d.builds) - builds,
-            end: { builds: Number(d.builds) },
-            frame: document.getElementById('frame').toDataURL('image/png'),
-        };
-    }, name, values);
+            return {
+                paints,
+                builds: Number(d.builds) - builds,
+                end: { builds: Number(d.builds) },
+                frame: document.getElementById('frame').toDataURL('image/png'),
+            };
+        },
+        name,
+        values,
+    );
 }
 
 test('a dragged knob shows each value at the next paint, the frame its text builds when the hand rests', async () => {
@@ -154,7 +181,11 @@ test('a dragged knob shows each value at the next paint, the frame its text buil
         ['swellEnd', [60, 80, 100], 'swellEnd = 100.0;'], // a vertex stage constant
     ]) {
         const held = await drag(p, name, values);
-        assert.deepEqual(held.paints, values.map(() => 1), `${name}: one paint a value`);
+        assert.deepEqual(
+            held.paints,
+            values.map(() => 1),
+            `${name}: one paint a value`,
+        );
         assert.equal(held.builds, 0, `${name}: a drag does not build the text on every move`);
         const during = fromDataUrl(held.frame);
         assert.ok(rms(during, before) > 0.5, `${name}: the frame follows the drag`);
@@ -163,7 +194,7 @@ test('a dragged knob shows each value at the next paint, the frame its text buil
         // drag showed.
         await p.$eval(`#knobs input[data-name="${name}"]`, (e) => e.dispatchEvent(new Event('change')));
         await nextBuild(p, held.end);
-        assert.match(await p.$eval('#fragment', (e) => e.value) + await p.$eval('#vertex', (e) => e.value), new RegExp(literal));
+        assert.match((await p.$eval('#fragment', (e) => e.value)) + (await p.$eval('#vertex', (e) => e.value)), new RegExp(literal));
         assert.equal(rms(await grab(p), during), 0, `${name}: the built text draws the frame the drag showed`);
     }
     await p.close();
@@ -185,10 +216,14 @@ test('a knob that bounds a loop has no stand-in: each turn is a build', async ()
 
 test('a drag to a value that makes the frame far too slow ends in that value refused, like any slow pair', async () => {
     const { page: p } = await open(chromium.browser, page('?still=150,430,280'));
-    await rewrite(p, 'fragment', (text) => text
-        .replace('void main() {', 'const float heavy = 0.0;\nvoid main() {')
-        .replace('gl_FragColor = colour * gl_Color;',
-            'if (heavy > 0.5) { for (int i = 0; i < 2000; i++) { colour.rgb = sin(colour.rgb + 0.01); } }\n    gl_FragColor = colour * gl_Color;'));
+    await rewrite(p, 'fragment', (text) =>
+        text
+            .replace('void main() {', 'const float heavy = 0.0;\nvoid main() {')
+            .replace(
+                'gl_FragColor = colour * gl_Color;',
+                'if (heavy > 0.5) { for (int i = 0; i < 2000; i++) { colour.rgb = sin(colour.rgb + 0.01); } }\n    gl_FragColor = colour * gl_Color;',
+            ),
+    );
     const held = await drag(p, 'heavy', [0.2]); // cheap: the stand-in is judged and drawn
     assert.deepEqual(held.paints, [1]);
     const fast = await grab(p);
@@ -260,19 +295,35 @@ test('a link made against another version of a source is refused: the repository
         assert.notEqual(edited[stage], other[stage]);
         const hash = await encodePair(edited, other);
         // The link carries a diff (not the whole text), so only the checksum can tell.
-        const record = JSON.parse(new TextDecoder().decode(await new Response(
-            new Blob([Buffer.from(hash.slice('#pair='.length), 'base64url')]).stream()
-                .pipeThrough(new DecompressionStream('deflate-raw'))).arrayBuffer()));
+        const record = JSON.parse(
+            new TextDecoder().decode(
+                await new Response(
+                    new Blob([Buffer.from(hash.slice('#pair='.length), 'base64url')])
+                        .stream()
+                        .pipeThrough(new DecompressionStream('deflate-raw')),
+                ).arrayBuffer(),
+            ),
+        );
         assert.equal(typeof record[stage === 'vertex' ? 'v' : 'f'], 'object', `${stage}: the link holds a diff`);
 
         const { page: p, state } = await open(chromium.browser, page(query + hash));
         assert.equal(state, 'ready', stage);
         const notice = await p.$eval('#edited', (e) => (e.hidden ? '' : e.textContent));
-        assert.match(notice, new RegExp(`could not be used \\(the link changes a version of ${file.replace('.', '\\.')} other than the one served here\\); showing the repository's`), stage);
-        assert.deepEqual(await p.evaluate(() => ({
-            vertex: document.getElementById('vertex').value,
-            fragment: document.getElementById('fragment').value,
-        })), repository, `${stage}: the editors hold the repository's pair`);
+        assert.match(
+            notice,
+            new RegExp(
+                `could not be used \\(the link changes a version of ${file.replace('.', '\\.')} other than the one served here\\); showing the repository's`,
+            ),
+            stage,
+        );
+        assert.deepEqual(
+            await p.evaluate(() => ({
+                vertex: document.getElementById('vertex').value,
+                fragment: document.getElementById('fragment').value,
+            })),
+            repository,
+            `${stage}: the editors hold the repository's pair`,
+        );
         assert.equal((await reported(p)).builds, repositoryBuilds, `${stage}: no build beyond the repository's pair`);
         assert.equal(rms(await grab(p), repositoryFrame), 0, `${stage}: the repository's frame`);
         await p.close();
@@ -307,8 +358,18 @@ test('a recorded clip has one frame a tick at 60 frames a second', async (t) => 
     const dir = await mkdtemp(path.join(tmpdir(), 'shaderdemo-clip-'));
     const file = path.join(dir, 'ripple.webm');
     await writeFile(file, Buffer.from(bytes, 'base64'));
-    const { stdout } = await run('ffprobe', ['-v', 'error', '-count_frames', '-select_streams', 'v:0',
-        '-show_entries', 'stream=codec_name,nb_read_frames,r_frame_rate,avg_frame_rate', '-of', 'json', file]);
+    const { stdout } = await run('ffprobe', [
+        '-v',
+        'error',
+        '-count_frames',
+        '-select_streams',
+        'v:0',
+        '-show_entries',
+        'stream=codec_name,nb_read_frames,r_frame_rate,avg_frame_rate',
+        '-of',
+        'json',
+        file,
+    ]);
     await rm(dir, { recursive: true, force: true });
     const stream = JSON.parse(stdout).streams[0];
     console.log(`clip: ${JSON.stringify(stream)}, recorded in ${seconds} s`);

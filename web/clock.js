@@ -1,4 +1,4 @@
-// The ripple clock: the desktop program's 60 Hz ripple step, driven from
+// The ripple clock: the desktop program's 60 Hz tick, driven from
 // requestAnimationFrame.
 //
 // The program advances the ripple once per timer tick, 60 a second. A
@@ -9,50 +9,9 @@
 // hidden for minutes resumes where it was instead of replaying every tick
 // it missed.
 
-export const tickSeconds = 1 / 60;
-export const clickSpeed = 5;
-export const turnRadius = 300;
-const twoPi = 6.283185307179586;
+import { tickSeconds } from './program.js';
+
 const maxBacklogSeconds = 0.25; // 15 ticks
-
-// radius / 300 * 2 pi, divided first, in double, rounded to float once.
-export function phaseOf(radius) {
-    return Math.fround((radius / turnRadius) * twoPi);
-}
-
-export function idleState() {
-    return { radius: 0, speed: 0, dt: 0, warp: false };
-}
-
-// One tick: grow or shrink by speed, turn past 300, fall back to idle below 0.
-export function rippleStep(s) {
-    s.radius = Math.fround(s.radius + s.speed);
-    if (s.radius > turnRadius) {
-        s.speed = -s.speed;
-    }
-    if (s.radius < 0) {
-        Object.assign(s, idleState());
-    } else {
-        s.dt = phaseOf(s.radius);
-    }
-}
-
-// A click restarts the ripple from radius 0; the phase keeps its old value
-// until the next tick, as in the program.
-export function startRipple(s) {
-    s.speed = clickSpeed;
-    s.radius = 0;
-    s.warp = true;
-}
-
-// The program starts a ripple on its buttons 1, 3 and 5 (left, middle, the
-// second extra one). MouseEvent.button numbers them 0 left, 1 middle,
-// 2 right, 3 back, 4 forward.
-const programButton = [1, 3, 2, 4, 5];
-export function startsRipple(browserButton) {
-    const b = programButton[browserButton];
-    return b !== undefined && (b & 1) === 1;
-}
 
 // Returns how many ticks to run for a frame painted at `nowSeconds`: the
 // ticks due by then, to the nearest. Not the whole ticks passed: a 60 Hz

@@ -1,0 +1,308 @@
+// The page's two processes and its state without a browser, on a fake
+// renderer: a build judged (built, measuring, adopted or refused, three
+// verdicts), a knob's drag (stand-in building, live, resting, rebuilding at
+// every turn where no stand-in can exist), and the page state that runs
+// them: a build arriving while another is judged, a lost context mid-drag,
+// one GPU job a paint.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { cancelBuild, startBuild, stepBuild, verdicts } from '../../web/build.js';
+import { frameBudgetMs } from '../../web/budget.js';
+import { idleDrag, restDrag, restMs, standInOf, stepDrag, turnDrag } from '../../web/drag.js';
+import { createPage } from '../../web/state.js';
+
+// A renderer that builds "programs" from text: a source holding BROKEN does
+// not compile; one holding LOOP_BOUND has no stand-in (its knob's constant
+// bounds a loop); SLOW costs 1 ms a pixel, STALL once (its first verdict)
+// and then 1e-5; anything else 1e-5 ms a pixel. Records every call.
+function fakeRenderer() {
+    const calls = [];
+    const live = new Set();
+    let next = 0;
+    const perPixel = (c) => {
+        if (/SLOW/.test(c.text) || (/STALL/.test(c.text) && c.verdicts === 1)) {
+            return 1;
+        }
+        return 1e-5;
+    };
+    let last = null; // the last patch timed: { candidate, pixels }
+    return {
+        calls,
+        live,
+        build(vertex, fragment, knobName = null) {
+            calls.push('build');
+            const text = `${vertex}\n${fragment}`;
+            const adapted = { vertex, fragment };
+            if (/BROKEN/.test(text) || (knobName && /LOOP_BOUND/.test(text))) {
+                return { ok: false, log: 'fragment shader:\nERROR: 0:2: broken', adapted };
+            }
+            const candidate = { id: ++next, text, knob: knobName ? { value: 0 } : undefined };
+            live.add(candidate);
+            return { ok: true, log: '', adapted, candidate };
+        },
+        discard(candidate) {
+            calls.push('discard');
+            assert.ok(live.delete(candidate), `candidate ${candidate.id} discarded twice or unknown`);
+        },
+        // A verdict starts with one-pixel patches after anything else.
+        timePatch(candidate, w, h) {
+            if (w * h === 1 && !(last && last.candidate === candidate && last.pixels === 1)) {
+                candidate.verdicts = (candidate.verdicts || 0) + 1;
+                calls.push('verdict');
+            }
+            last = { candidate, pixels: w * h };
+            return 0.01 + w * h * perPixel(candidate);
+        },
+        drawFrame(pass, state) {
+            calls.push({ frame: pass ? pass.id : null, knob: pass && pass.knob ? pass.knob.value : undefined, state });
+            last = null;
+        },
+        setPicture() {},
+        pairPixels: () => new Uint8Array(800 * 600 * 4),
+        cached: (key, make) => make(),
+        texture: () => ({}),
+        get maxTextureSize() {
+            return 8192;
+        },
+    };
+}
+
+const texts = (fragment = 'const float maxShift = 2.8;\nvoid main() { gl_FragColor = vec4(maxShift); }') => ({
+    vertex: 'const float swellEnd = 40.0;\nvoid main() { gl_Position = vec4(swellEnd); }',
+    fragment,
+});
+
+// --- the build ------------------------------------------------------------------
+
+test('a build: a fast pair is adopted at once, a broken one fails with its log', () => {
+    const r = fakeRenderer();
+    const fast = startBuild(r, texts(), 'note: ');
+    assert.equal(fast.phase, 'adopted');
+    assert.ok(fast.cost.ms < frameBudgetMs, `${fast.cost.ms}`);
+    assert.equal(fast.note, 'note: ');
+    assert.ok(r.live.has(fast.candidate));
+    const broken = startBuild(r, texts('BROKEN'));
+    assert.equal(broken.phase, 'failed');
+    assert.match(broken.log, /ERROR: 0:2/);
+    assert.equal(broken.candidate, null);
+    assert.equal(stepBuild(broken, r), broken, 'nothing more happens to a finished build');
+});
+
+test(`a build: a slow pair is refused after ${verdicts} verdicts two paints apart; a stall is forgiven`, () => {
+    const r = fakeRenderer();
+    let job = startBuild(r, texts('SLOW'));
+    const seen = [job.phase];
+    let paints = 0;
+    while (job.phase === 'measuring') {
+        const before = r.calls.filter((c) => c === 'verdict').length;
+        job = stepBuild(job, r);
+        ++paints;
+        const verdictsNow = r.calls.filter((c) => c === 'verdict').length - before;
+        assert.ok(verdictsNow <= 1, 'at most one verdict a paint');
+        seen.push(`${job.phase}:${job.attempts}:${job.wait}`);
+    }
+    assert.equal(job.phase, 'refused');
+    assert.equal(job.attempts, verdicts);
+    assert.equal(paints, 2 * (verdicts - 1), seen.join(' '));
+    assert.ok(job.cost.slow && job.cost.ms > frameBudgetMs);
+    assert.equal(r.live.size, 0, 'the refused candidate is discarded');
+
+    job = startBuild(r, texts('STALL'));
+    assert.equal(job.phase, 'measuring', 'slow once');
+    job = stepBuild(stepBuild(job, r), r);
+    assert.equal(job.phase, 'adopted', 'and fast the next time');
+    assert.equal(job.attempts, 2);
+});
+
+test('a build given up while measuring discards its candidate', () => {
+    const r = fakeRenderer();
+    const job = startBuild(r, texts('SLOW'));
+    assert.equal(job.phase, 'measuring');
+    assert.equal(cancelBuild(job, r), null);
+    assert.equal(r.live.size, 0);
+    assert.equal(cancelBuild(null, r), null);
+});
+
+// --- the drag -------------------------------------------------------------------
+
+const turnOf = (value, name = 'maxShift', stage = 'fragment') => ({ stage, name, value });
+
+test('a drag: the stand-in is built at the next paint, each new value drawn once, and the hand resting builds the text', () => {
+    const r = fakeRenderer();
+    let t = 1000;
+    const now = () => t;
+    let out = turnDrag(idleDrag(), turnOf(3), t, r);
+    assert.equal(out.drag.phase, 'building');
+    assert.equal(out.build, false);
+    out = stepDrag(out.drag, r, texts(), now);
+    assert.equal(out.drag.phase, 'live');
+    assert.deepEqual([out.frame, out.value, out.build], [true, true, false]);
+    const standIn = standInOf(out.drag);
+    assert.equal(standIn.knob.value, 3, 'the stand-in draws the value turned to');
+    assert.match(standIn.text, /uniform float maxShift;/, 'built from the stand-in source');
+
+    t += 16;
+    out = stepDrag(out.drag, r, texts(), now);
+    assert.deepEqual([out.frame, out.value], [false, false], 'the same value is not drawn again');
+    out = turnDrag(out.drag, turnOf(4), t, r);
+    out = stepDrag(out.drag, r, texts(), now);
+    assert.deepEqual([out.frame, out.value, standIn.knob.value], [true, true, 4]);
+
+    t += restMs;
+    out = stepDrag(out.drag, r, texts(), now);
+    assert.equal(out.drag.phase, 'idle');
+    assert.deepEqual([out.frame, out.build], [true, true], 'the pair drawn again, the text built');
+    assert.equal(r.live.size, 0, 'the stand-in is discarded');
+});
+
+test('a drag: letting go builds the text; another knob taking over ends the first stand-in', () => {
+    const r = fakeRenderer();
+    const now = () => 0;
+    let out = stepDrag(turnDrag(idleDrag(), turnOf(3), 0, r).drag, r, texts(), now);
+    const first = standInOf(out.drag);
+    out = turnDrag(out.drag, turnOf(50, 'swellEnd', 'vertex'), 0, r);
+    assert.equal(out.drag.phase, 'building');
+    assert.equal(out.drag.name, 'swellEnd');
+    assert.equal(out.frame, true, "the pair is drawn in the old stand-in's place");
+    assert.ok(!r.live.has(first));
+    out = stepDrag(out.drag, r, texts(), now);
+    assert.match(standInOf(out.drag).text, /uniform float swellEnd;/);
+    out = restDrag(out.drag, r);
+    assert.deepEqual([out.drag.phase, out.frame, out.build], ['idle', true, true]);
+    assert.equal(r.live.size, 0);
+    assert.deepEqual(restDrag(idleDrag(), r), { drag: idleDrag(), frame: false, build: false });
+});
+
+test('a drag without a stand-in rebuilds at every turn, and ends when the hand has rested', () => {
+    const r = fakeRenderer();
+    let t = 0;
+    const loopBound = texts('const float maxShift = 2.0; // LOOP_BOUND\nvoid main() { }');
+    let out = stepDrag(turnDrag(idleDrag(), turnOf(3), t, r).drag, r, loopBound, () => t);
+    assert.equal(out.drag.phase, 'rebuilding');
+    assert.equal(out.build, true, 'this turn as a build');
+    out = turnDrag(out.drag, turnOf(4), (t += 16), r);
+    assert.equal(out.build, true, 'and the next one');
+    assert.equal(stepDrag(out.drag, r, loopBound, () => t).drag.phase, 'rebuilding');
+    t += restMs;
+    assert.equal(stepDrag(out.drag, r, loopBound, () => t).drag.phase, 'idle');
+    assert.equal(restDrag(out.drag, r).build, false, 'the last turn was built already');
+});
+
+test('a drag to a value whose paints are over the budget twice in a row hands it to its build', () => {
+    const r = fakeRenderer();
+    let t = 0;
+    const now = () => t;
+    let out = stepDrag(turnDrag(idleDrag(), turnOf(3), t, r).drag, r, texts(), now);
+    out = turnDrag(out.drag, turnOf(8), t, r);
+    t += frameBudgetMs + 1; // one slow paint: a stall, perhaps
+    out = stepDrag(out.drag, r, texts(), now);
+    assert.equal(out.drag.phase, 'live');
+    t += frameBudgetMs + 1; // two in a row: this value is slow
+    out = stepDrag(out.drag, r, texts(), now);
+    assert.equal(out.drag.phase, 'rebuilding');
+    assert.deepEqual([out.frame, out.build], [true, true]);
+    assert.equal(r.live.size, 0, 'the stand-in is dropped');
+});
+
+// --- the page state ----------------------------------------------------------------
+
+function fakePage(fragment) {
+    const r = fakeRenderer();
+    const editors = {};
+    for (const [stage, text] of Object.entries(texts(fragment))) {
+        editors[stage] = {
+            text,
+            marked: [],
+            mark(lines) {
+                this.marked = lines;
+            },
+        };
+    }
+    const said = [];
+    const view = {
+        canvas: null,
+        say: (id, text) => said.push(text),
+        showAdapted() {},
+        showLog: (log) => ({ vertex: [], fragment: log ? [2] : [] }),
+        showMeasuring: (job) => said.push(`measuring ${job.attempts}`),
+        showBuild: (job) => said.push(job.phase),
+        showReadout() {},
+        showProfile() {},
+    };
+    const root = { dataset: {} };
+    let t = 0;
+    const page = createPage({ renderer: r, editors, view, root, still: null, now: () => t });
+    page.pickPicture({ source: {} });
+    const paint = (ms = 16) => {
+        t += ms;
+        const before = r.calls.length;
+        page.gpuJob(t);
+        page.advance(t);
+        page.drawFrame();
+        page.report();
+        return r.calls.slice(before);
+    };
+    // GPU jobs among a paint's calls: a build with the verdict that follows
+    // it, or a verdict alone.
+    const gpuJobs = (calls) => calls.filter((c, i) => c === 'build' || (c === 'verdict' && calls[i - 1] !== 'build')).length;
+    return { r, editors, page, root, said, paint, gpuJobs };
+}
+
+test('the page: a build asked for runs at the next paint; a new one while another is judged replaces it', () => {
+    const f = fakePage('SLOW');
+    f.page.edit();
+    assert.equal(f.r.calls.length, 0, 'nothing is built outside a paint');
+    let calls = f.paint();
+    assert.equal(f.page.state.job.phase, 'measuring');
+    assert.equal(f.root.dataset.builds, '0', 'not finished yet');
+    const judged = f.page.state.job.candidate;
+    f.editors.fragment.text = 'const float maxShift = 2.8;\nvoid main() { }';
+    f.page.edit();
+    calls = f.paint();
+    assert.ok(!f.r.live.has(judged), 'the one being judged is discarded');
+    assert.equal(f.page.state.job, null);
+    assert.equal(f.page.state.pair.text.includes('SLOW'), false, 'the new pair is in use');
+    assert.equal(f.root.dataset.builds, '1', 'one build finished');
+    assert.equal(f.root.dataset.state, 'ready');
+    assert.deepEqual(
+        calls.filter((c) => c.frame !== undefined).map((c) => c.frame),
+        [f.page.state.pair.id],
+        'and drawn in the same paint',
+    );
+});
+
+test('the page: at most one GPU job a paint, whatever is pending', () => {
+    const f = fakePage();
+    f.page.edit();
+    f.paint();
+    f.page.turn(turnOf(3));
+    f.editors.fragment.text = f.editors.fragment.text.replace('2.8', '3.0');
+    f.page.edit(); // an edit while a drag waits for its stand-in
+    for (let i = 0; i < 40; ++i) {
+        assert.ok(f.gpuJobs(f.paint()) <= 1, `paint ${i}`);
+    }
+    assert.equal(f.page.state.drag.phase, 'idle');
+});
+
+test('the page: a context lost mid-drag drops the stand-in with it; restored, the pair is built again', () => {
+    const f = fakePage();
+    f.page.edit();
+    f.paint();
+    f.page.turn(turnOf(3));
+    f.paint();
+    assert.equal(f.page.state.drag.phase, 'live');
+    const before = f.r.calls.length;
+    f.page.lose();
+    assert.equal(f.page.state.lost, true);
+    f.page.restore();
+    assert.equal(f.page.state.lost, false);
+    assert.equal(f.page.state.drag.phase, 'idle');
+    assert.ok(!f.r.calls.slice(before).includes('discard'), 'nothing of the old context is deleted');
+    assert.ok(f.page.state.pair, 'the pair is built again at once');
+    assert.match(f.said.join('\n'), /context was lost/);
+    const calls = f.paint();
+    assert.deepEqual(
+        calls.filter((c) => c.frame !== undefined).map((c) => c.frame),
+        [f.page.state.pair.id],
+    );
+});

@@ -1,0 +1,72 @@
+// The build process: a new pair, built from the editors' text, has its
+// frame's cost judged before it gets the canvas.
+//
+//   start ──> failed                     (it did not compile or link)
+//        └──> measuring ──> adopted      (within the frame budget)
+//               │  ^   └──> refused      (too slow, three verdicts in a row)
+//               └──┘ waiting: a verdict of "too slow" is taken again two
+//                    paints later, up to three times, since a stall
+//                    elsewhere in the browser (a page closing, the
+//                    compositor) can make a fast pair look slow once; a
+//                    slow pair is slow every time.
+//
+// A job is a plain record; each function takes the job and the renderer
+// (render.js, or a fake of it in the tests) and returns the next job. Every
+// call runs at most one GPU job: the build with its first verdict, or one
+// verdict again. Putting an adopted pair in use is the page state's
+// business.
+
+import { estimateFrameCost } from './budget.js';
+
+export const verdicts = 3;
+export const verdictWaitPaints = 2;
+
+// The budget's estimate of a frame of a built candidate.
+export function frameCostOf(renderer, candidate) {
+    return estimateFrameCost((w, h, x, y, state) => renderer.timePatch(candidate, w, h, x, y, state));
+}
+
+function judge(job, renderer) {
+    const cost = frameCostOf(renderer, job.candidate);
+    const attempts = job.attempts + 1;
+    if (cost.slow && attempts < verdicts) {
+        return { ...job, phase: 'measuring', attempts, wait: verdictWaitPaints, cost };
+    }
+    if (cost.slow) {
+        renderer.discard(job.candidate);
+        return { ...job, phase: 'refused', attempts, wait: 0, cost, candidate: null };
+    }
+    return { ...job, phase: 'adopted', attempts, wait: 0, cost };
+}
+
+// Builds texts { vertex, fragment } and takes the first verdict. note: words
+// that go before the outcome in the page's status.
+export function startBuild(renderer, texts, note = '') {
+    const result = renderer.build(texts.vertex, texts.fragment);
+    const job = { phase: 'failed', note, log: result.log, adapted: result.adapted, candidate: null, attempts: 0, wait: 0, cost: null };
+    if (!result.ok) {
+        return job;
+    }
+    return judge({ ...job, phase: 'measuring', candidate: result.candidate }, renderer);
+}
+
+// At a paint while measuring: one paint less to wait, or the verdict again.
+export function stepBuild(job, renderer) {
+    if (job.phase !== 'measuring') {
+        return job;
+    }
+    if (job.wait > 1) {
+        return { ...job, wait: job.wait - 1 };
+    }
+    return judge(job, renderer);
+}
+
+// A job given up (a newer build, a lost context): its candidate goes.
+export function cancelBuild(job, renderer) {
+    if (job && job.phase === 'measuring') {
+        renderer.discard(job.candidate);
+    }
+    return null;
+}
+
+export const finished = (job) => job !== null && job.phase !== 'measuring';

@@ -1,0 +1,249 @@
+// The page's controls: the pointer and keys on the picture, the timeline's
+// buttons, the editors and knobs, pictures, Revert and Save, the link and
+// the clip. Each turns an event into one of the page state's named changes
+// (state.js) and says what happened in words; none keeps state of its own.
+
+import { decodePair, encodePair, maxLinkLength } from './share.js';
+import { canRecord, clipFileName } from './record.js';
+import { lastTick, screenH, screenW, startsRipple } from './program.js';
+import { preparePicture } from './picture.js';
+
+// Fetched, never copied: the page runs exactly what the program loads.
+export const files = {
+    vertex: '../data/myShaderVert.glsl',
+    fragment: '../data/myShaderFrag2.glsl',
+    picture: '../data/bg0.png',
+};
+
+// A repository file, fresh every time (an edit on disk shows on Revert).
+async function fetchFile(url) {
+    const response = await fetch(url, { cache: 'no-store' });
+    if (!response.ok) {
+        throw new Error(`${url}: ${response.status} ${response.statusText}`);
+    }
+    return response;
+}
+export const fetchText = async (url) => (await fetchFile(url)).text();
+export const fetchBlob = async (url) => (await fetchFile(url)).blob();
+
+export async function fetchRepository() {
+    const [vertex, fragment] = await Promise.all([fetchText(files.vertex), fetchText(files.fragment)]);
+    return { vertex, fragment };
+}
+
+// A picture in place of the one in use, or a message and the old one.
+async function usePicture({ page, view, renderer }, blob, name, repositoryPicture = false) {
+    let prepared;
+    try {
+        prepared = await preparePicture(blob, name, renderer.maxTextureSize);
+    } catch (error) {
+        view.say('picture-status', `${error.message}; the previous picture stays`, true);
+        return false;
+    }
+    page.pickPicture(prepared);
+    const what = repositoryPicture ? `${name} (the repository's)` : name;
+    view.say('picture-status', `picture: ${what}${prepared.note ? ` (${prepared.note})` : ''}`);
+    return true;
+}
+
+// Puts a pair in the editors and asks for its build.
+function showPair({ page, editors, knobs }, pair, note = '') {
+    editors.vertex.text = pair.vertex;
+    editors.fragment.text = pair.fragment;
+    knobs.sync();
+    page.edit(note);
+}
+
+const showError = (view, error) => view.say('status', String(error.message || error), true);
+
+function wireSources(c) {
+    const { page, editors, knobs, $ } = c;
+    for (const stage of ['vertex', 'fragment']) {
+        editors[stage].listen({ onChange: () => page.edit(), onInput: () => knobs.sync() });
+    }
+    knobs.listen({ onTurn: (turn) => page.turn(turn), onRest: () => page.rest() });
+    async function revert() {
+        const repository = await fetchRepository();
+        page.setRepository(repository);
+        knobs.setRepository(repository.vertex, repository.fragment);
+        $('edited').hidden = true;
+        if (c.location.hash) {
+            c.history.replaceState(null, '', c.location.pathname + c.location.search);
+        }
+        showPair(c, repository);
+        await usePicture(c, await fetchBlob(files.picture), 'bg0.png', true);
+    }
+    $('revert').addEventListener('click', () => revert().catch((error) => showError(c.view, error)));
+    $('save').addEventListener('click', () => {
+        editors.vertex.save();
+        editors.fragment.save();
+    });
+}
+
+function wirePictures(c) {
+    const { $ } = c;
+    const pictureFile = (file) => file && usePicture(c, file, file.name);
+    $('picture').addEventListener('change', (event) => {
+        pictureFile(event.target.files[0]);
+        event.target.value = ''; // the same file chosen again loads again
+    });
+    $('frame').addEventListener('dragover', (event) => event.preventDefault());
+    $('frame').addEventListener('drop', (event) => {
+        event.preventDefault();
+        pictureFile(event.dataTransfer.files[0]);
+    });
+}
+
+function wireTimeline({ page, document, $ }) {
+    $('play').addEventListener('click', () => page.togglePlay());
+    $('step-back').addEventListener('click', () => page.step(-1));
+    $('step-forward').addEventListener('click', () => page.step(1));
+    $('tick').addEventListener('input', (event) => page.seek(Number(event.target.value)));
+    document.addEventListener('visibilitychange', () => page.resumed());
+}
+
+// The pointer and keys on the picture: window pixels from the top left,
+// whatever size the canvas is shown at.
+function wirePointer({ page, $ }) {
+    const canvas = $('frame');
+    const point = (event) => {
+        const box = canvas.getBoundingClientRect();
+        page.point(
+            Math.floor(((event.clientX - box.left) * screenW) / box.width),
+            Math.floor(((event.clientY - box.top) * screenH) / box.height),
+        );
+    };
+    if (!page.state.still) {
+        canvas.addEventListener('pointermove', point);
+        canvas.addEventListener('pointerdown', (event) => {
+            point(event);
+            canvas.setPointerCapture(event.pointerId); // the program keeps the pointer while a button is held
+            if (startsRipple(event.button)) {
+                page.click();
+            }
+        });
+        canvas.addEventListener('keydown', (event) => {
+            if (event.key === 'Enter') {
+                page.click();
+            } else if (event.key === ' ') {
+                page.togglePlay();
+            } else if (event.key === 'ArrowLeft' || event.key === 'ArrowRight') {
+                page.step(event.key === 'ArrowRight' ? 1 : -1);
+            } else {
+                return;
+            }
+            event.preventDefault();
+        });
+    }
+    // No context menu, no middle-button scrolling, no history navigation from
+    // the "back" and "forward" buttons over the picture.
+    canvas.addEventListener('contextmenu', (event) => event.preventDefault());
+    canvas.addEventListener('mousedown', (event) => event.preventDefault());
+    canvas.addEventListener('mouseup', (event) => event.button >= 3 && event.preventDefault());
+    canvas.addEventListener('auxclick', (event) => event.preventDefault());
+}
+
+function wireShare({ page, view, editors, location, history, $ }) {
+    const say = view.say;
+    $('share').addEventListener('click', async () => {
+        const fragment = await encodePair({ vertex: editors.vertex.text, fragment: editors.fragment.text }, page.state.repository);
+        const link = `${location.origin}${location.pathname}${location.search}${fragment}`;
+        $('link').value = link;
+        $('link').dataset.length = String(link.length);
+        if (!fragment) {
+            say('share-status', "This is the repository's pair: the plain address shows it.");
+        } else if (link.length > maxLinkLength) {
+            say(
+                'share-status',
+                `This pair makes a link of ${link.length} characters, too long to pass around safely (more than ${maxLinkLength}); Save the two files instead.`,
+                true,
+            );
+        } else {
+            say('share-status', `A link of ${link.length} characters carries this pair.`);
+            history.replaceState(null, '', link);
+        }
+    });
+    $('copy').addEventListener('click', async () => {
+        if (!$('link').value) {
+            return;
+        }
+        $('link').select();
+        try {
+            await navigator.clipboard.writeText($('link').value);
+            say('share-status', 'Copied.');
+        } catch {
+            say('share-status', 'The browser did not allow copying: the link is selected, copy it with the keyboard.', true);
+        }
+    });
+}
+
+function wireRecord({ page, view, document, $ }) {
+    const say = view.say;
+    $('record').disabled = !canRecord();
+    if (!canRecord()) {
+        say('record-status', 'This browser has no video encoder (WebCodecs): recording is not available.');
+    }
+    $('record').addEventListener('click', async () => {
+        $('record').disabled = true;
+        try {
+            const made = await page.record((k) => say('record-status', `recording: tick ${k} of ${lastTick}`));
+            if (made) {
+                const link = document.createElement('a');
+                link.href = URL.createObjectURL(made.clip);
+                link.download = clipFileName;
+                link.id = 'clip';
+                link.textContent = `${clipFileName} (${(made.clip.size / 1e6).toFixed(1)} MB)`;
+                $('record-status').replaceChildren(`${lastTick} frames at 60 a second, recorded in ${made.seconds.toFixed(1)} s: `, link);
+                link.click();
+            }
+        } catch (error) {
+            say('record-status', `recording failed: ${error.message}`, true);
+        } finally {
+            $('record').disabled = false;
+        }
+    });
+}
+
+// The repository's files, or the pair of a shared link, and bg0.png.
+async function start(c) {
+    const { page, knobs, location, $ } = c;
+    const s = page.state;
+    if (s.still && s.still.error) {
+        $('address').textContent = s.still.error;
+        $('address').hidden = false;
+        page.failed();
+    }
+    const repository = await fetchRepository();
+    page.setRepository(repository);
+    knobs.setRepository(repository.vertex, repository.fragment);
+    let pair = repository;
+    try {
+        const shared = await decodePair(location.hash, repository);
+        if (shared) {
+            pair = shared;
+            $('edited').textContent = "This is an edited pair from a link, not the repository's. Revert returns to the repository's files.";
+            $('edited').hidden = false;
+        }
+    } catch (error) {
+        $('edited').textContent = `This link's pair could not be used (${error.message}); showing the repository's.`;
+        $('edited').hidden = false;
+    }
+    showPair(c, pair);
+    await usePicture(c, await fetchBlob(files.picture), 'bg0.png', true);
+    if (!s.picture) {
+        throw new Error('bg0.png could not be shown');
+    }
+}
+
+// parts: { page, view, editors, knobs, renderer, document, location, history }.
+// Wires every control; returns { start, showError }.
+export function createControls(parts) {
+    const c = { ...parts, $: (id) => parts.document.getElementById(id) };
+    wireSources(c);
+    wirePictures(c);
+    wireTimeline(c);
+    wirePointer(c);
+    wireShare(c);
+    wireRecord(c);
+    return { start: () => start(c), showError: (error) => showError(c.view, error) };
+}

@@ -1,0 +1,303 @@
+// The GL device: the canvas's WebGL 1 context and everything the page keeps
+// on it that is not a user's pair: the offscreen targets (windowBuffer,
+// myImage, the cost target), the shared vertex buffer, the page's own two
+// programs (plain copy, lines), the shader cache, and textures made for
+// measurements.
+//
+// A lost context takes all of these with it. The device asks for the
+// context back, and once it is restored makes its own objects again and
+// tells its one listener (the page's state), which then puts the picture
+// back and rebuilds the pair: loss and restore have this one path. The
+// device object itself stays the same throughout.
+//
+// Coordinates follow the program's compatibility context: vertices in window
+// pixels from the top left, turned into clip space by
+// sd_ModelViewProjectionMatrix; offscreen targets are stored bottom row
+// first, so gl_FragCoord and texture coordinates grow upwards and the top
+// row of the picture has t = 1.
+
+import { mapLog } from './adapt.js';
+import { screenH, screenW } from './program.js';
+
+// Window pixels (origin top left) to clip space, column-major.
+const mvp = new Float32Array([2 / screenW, 0, 0, 0, 0, -2 / screenH, 0, 0, 0, 0, 1, 0, -1, 1, 0, 1]);
+
+const plainVertex = `
+attribute vec4 sd_Vertex;
+attribute vec4 sd_MultiTexCoord0;
+uniform mat4 sd_ModelViewProjectionMatrix;
+varying vec2 uv;
+void main() {
+    uv = sd_MultiTexCoord0.st;
+    gl_Position = sd_ModelViewProjectionMatrix * sd_Vertex;
+}`;
+const plainFragment = `
+precision mediump float;
+uniform sampler2D tex;
+varying vec2 uv;
+void main() { gl_FragColor = texture2D(tex, uv); }`;
+const lineVertex = `
+attribute vec4 sd_Vertex;
+uniform mat4 sd_ModelViewProjectionMatrix;
+void main() { gl_Position = sd_ModelViewProjectionMatrix * sd_Vertex; }`;
+const lineFragment = `
+precision mediump float;
+uniform vec4 colour;
+void main() { gl_FragColor = colour; }`;
+
+// The grid of the program's drawGrid(width, height, xStep, yStep): vertical
+// lines for i < width / xStep, horizontal ones for j <= height / yStep, on
+// pixel centres.
+export function gridLines(width, height, xStep, yStep) {
+    const v = [];
+    const n = Math.trunc(width / xStep);
+    for (let i = 0; i < n; ++i) {
+        const x = i * xStep + 0.5;
+        v.push(x, 0.5, x, height + 0.5);
+    }
+    const m = Math.trunc(height / yStep);
+    for (let j = 0; j <= m; ++j) {
+        const y = j * yStep + 0.5;
+        v.push(0.5, y, width + 0.5, y);
+    }
+    return v;
+}
+
+function compile(gl, type, source) {
+    const shader = gl.createShader(type);
+    gl.shaderSource(shader, source);
+    gl.compileShader(shader);
+    const ok = gl.getShaderParameter(shader, gl.COMPILE_STATUS);
+    return { shader, ok, log: gl.getShaderInfoLog(shader) || '' };
+}
+
+// No filtering flags in the program: nearest, clamped to the edge.
+function nearestClamped(gl) {
+    gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MIN_FILTER, gl.NEAREST);
+    gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MAG_FILTER, gl.NEAREST);
+    gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_WRAP_S, gl.CLAMP_TO_EDGE);
+    gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_WRAP_T, gl.CLAMP_TO_EDGE);
+}
+
+function target(gl, width, height, format = gl.RGBA) {
+    const texture = gl.createTexture();
+    gl.bindTexture(gl.TEXTURE_2D, texture);
+    gl.texImage2D(gl.TEXTURE_2D, 0, format, width, height, 0, format, gl.UNSIGNED_BYTE, null);
+    nearestClamped(gl);
+    const framebuffer = gl.createFramebuffer();
+    gl.bindFramebuffer(gl.FRAMEBUFFER, framebuffer);
+    gl.framebufferTexture2D(gl.FRAMEBUFFER, gl.COLOR_ATTACHMENT0, gl.TEXTURE_2D, texture, 0);
+    return { texture, framebuffer };
+}
+
+// The last stage of each kind that compiled, by its source: a knob's turn
+// changes one stage, and the other is not compiled again. A failed compile
+// is not kept.
+function compileStage(gl, objects, type, source) {
+    const last = objects.compiled.get(type);
+    if (last && last.source === source) {
+        return { shader: last.shader, ok: true, log: '' };
+    }
+    const result = compile(gl, type, source);
+    if (!result.ok) {
+        gl.deleteShader(result.shader);
+        return result;
+    }
+    if (last) {
+        gl.deleteShader(last.shader); // only flagged while a program holds it
+    }
+    objects.compiled.set(type, { source, shader: result.shader });
+    return result;
+}
+
+// Compiles and links two stages. Returns { program } or { log }, the log in
+// the user's line numbers (headers: the adapter's lines before each stage's
+// own). With objects, the stages come from its shader cache.
+function link(gl, vertex, fragment, headers = { vertex: 0, fragment: 0 }, objects = null) {
+    const own = !objects;
+    const stage = objects ? (type, source) => compileStage(gl, objects, type, source) : (type, source) => compile(gl, type, source);
+    const v = stage(gl.VERTEX_SHADER, vertex);
+    if (!v.ok) {
+        own && gl.deleteShader(v.shader);
+        return { log: `vertex shader:\n${mapLog(v.log, headers.vertex)}` };
+    }
+    const f = stage(gl.FRAGMENT_SHADER, fragment);
+    if (!f.ok) {
+        own && gl.deleteShader(v.shader);
+        own && gl.deleteShader(f.shader);
+        return { log: `fragment shader:\n${mapLog(f.log, headers.fragment)}` };
+    }
+    const program = gl.createProgram();
+    gl.attachShader(program, v.shader);
+    gl.attachShader(program, f.shader);
+    gl.linkProgram(program);
+    if (own) {
+        gl.deleteShader(v.shader);
+        gl.deleteShader(f.shader);
+    }
+    if (!gl.getProgramParameter(program, gl.LINK_STATUS)) {
+        const log = gl.getProgramInfoLog(program) || 'link failed';
+        gl.deleteProgram(program);
+        return { log: `link:\n${log}` };
+    }
+    return { program };
+}
+
+// Looks a program's names up once, when it is built, and gives it the
+// matrix, which never changes. A name the program lacks, or that its
+// compiler removed, has no location and is not set.
+function locate(gl, program) {
+    const uniform = (name) => gl.getUniformLocation(program, name);
+    gl.useProgram(program);
+    gl.uniformMatrix4fv(uniform('sd_ModelViewProjectionMatrix'), false, mvp);
+    return {
+        program,
+        position: gl.getAttribLocation(program, 'sd_Vertex'),
+        texCoord: gl.getAttribLocation(program, 'sd_MultiTexCoord0'),
+        colour: gl.getAttribLocation(program, 'sd_Color'),
+        uniforms: Object.fromEntries(['tex', 'warp', 'radius', 'dt', 'mouse', 'dim', 'colour'].map((name) => [name, uniform(name)])),
+    };
+}
+
+// A texture of the program's kind (nearest, clamped, bottom row first) from
+// RGBA bytes, bottom row first.
+function texture(gl, width, height, bytes) {
+    const t = gl.createTexture();
+    gl.bindTexture(gl.TEXTURE_2D, t);
+    gl.pixelStorei(gl.UNPACK_PREMULTIPLY_ALPHA_WEBGL, false);
+    gl.pixelStorei(gl.UNPACK_FLIP_Y_WEBGL, false);
+    gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, width, height, 0, gl.RGBA, gl.UNSIGNED_BYTE, bytes);
+    nearestClamped(gl);
+    return t;
+}
+
+// Vertex arrays for a draw from the shared buffer with the given stride.
+function bindVertices(gl, objects, pass, stride) {
+    for (let i = 0; i < objects.attributeSlots; ++i) {
+        gl.disableVertexAttribArray(i);
+    }
+    if (pass.position >= 0) {
+        gl.enableVertexAttribArray(pass.position);
+        gl.vertexAttribPointer(pass.position, 2, gl.FLOAT, false, stride, 0);
+    }
+    if (pass.texCoord >= 0) {
+        gl.enableVertexAttribArray(pass.texCoord);
+        gl.vertexAttribPointer(pass.texCoord, 2, gl.FLOAT, false, stride, 8);
+    }
+    if (pass.colour >= 0) {
+        gl.vertexAttrib4f(pass.colour, 1, 1, 1, 1); // al_draw_bitmap's white tint
+    }
+}
+
+function drawQuad(gl, objects, pass, t) {
+    gl.useProgram(pass.program);
+    bindVertices(gl, objects, pass, 16);
+    gl.activeTexture(gl.TEXTURE0);
+    gl.bindTexture(gl.TEXTURE_2D, t);
+    gl.drawArrays(gl.TRIANGLE_STRIP, 0, 4);
+}
+
+// The program's background preparation: the picture stretched over all of
+// myImage, each axis by its own factor, replacing its pixels.
+function setPicture(gl, objects, image) {
+    const t = gl.createTexture();
+    gl.bindTexture(gl.TEXTURE_2D, t);
+    // The program loads pictures premultiplied, as Allegro does by default.
+    gl.pixelStorei(gl.UNPACK_PREMULTIPLY_ALPHA_WEBGL, true);
+    // Bottom row first, like every texture here (see the top of this file).
+    gl.pixelStorei(gl.UNPACK_FLIP_Y_WEBGL, true);
+    gl.pixelStorei(gl.UNPACK_COLORSPACE_CONVERSION_WEBGL, gl.NONE);
+    gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, gl.RGBA, gl.UNSIGNED_BYTE, image);
+    nearestClamped(gl);
+    gl.bindFramebuffer(gl.FRAMEBUFFER, objects.myImage.framebuffer);
+    gl.viewport(0, 0, screenW, screenH);
+    gl.disable(gl.BLEND);
+    drawQuad(gl, objects, objects.plainPass, t);
+    gl.deleteTexture(t);
+}
+
+// Everything the page keeps on a context.
+function makeObjects(gl) {
+    // One buffer: the screen quad (position, texture coordinate; top row
+    // t = 1), then the grid's 44 lines and the border's four corners.
+    const quad = [0, 0, 0, 1, screenW, 0, 1, 1, 0, screenH, 0, 0, screenW, screenH, 1, 0];
+    const grid = gridLines(screenW, screenH, 32, 32);
+    const border = [0.5, 0.5, screenW - 0.5, 0.5, screenW - 0.5, screenH - 0.5, 0.5, screenH - 0.5];
+    const buffer = gl.createBuffer();
+    gl.bindBuffer(gl.ARRAY_BUFFER, buffer);
+    gl.bufferData(gl.ARRAY_BUFFER, new Float32Array([...quad, ...grid, ...border]), gl.STATIC_DRAW);
+    const gridFirst = (4 * 4) / 2; // in vertices of two floats
+    return {
+        derivatives: Boolean(gl.getExtension('OES_standard_derivatives')),
+        maxTextureSize: gl.getParameter(gl.MAX_TEXTURE_SIZE),
+        attributeSlots: gl.getParameter(gl.MAX_VERTEX_ATTRIBS),
+        windowBuffer: target(gl, screenW, screenH),
+        myImage: target(gl, screenW, screenH),
+        // A pair's cost is measured in a target of the canvas's own format
+        // (RGB, as the canvas has no alpha): SwiftShader compiles a program
+        // anew for each kind of target it draws into, and so the compile
+        // that the measurement pays for is the one the frames use.
+        costTarget: target(gl, screenW, screenH, gl.RGB),
+        grid: { first: gridFirst, count: grid.length / 2 },
+        border: { first: gridFirst + grid.length / 2, count: 4 },
+        plainPass: locate(gl, link(gl, plainVertex, plainFragment).program),
+        linePass: locate(gl, link(gl, lineVertex, lineFragment).program),
+        compiled: new Map(), // the shader cache
+        cache: new Map(), // what cached() made
+    };
+}
+
+export function createDevice(canvas) {
+    const gl = canvas.getContext('webgl', {
+        alpha: false,
+        antialias: false,
+        depth: false,
+        premultipliedAlpha: true,
+        preserveDrawingBuffer: true,
+    });
+    if (!gl) {
+        throw new Error('WebGL is not available in this browser');
+    }
+    let objects = makeObjects(gl); // made again after a loss
+    let listener = { lost() {}, restored() {} };
+    canvas.addEventListener('webglcontextlost', (event) => {
+        event.preventDefault(); // asks for the context back
+        listener.lost();
+    });
+    canvas.addEventListener('webglcontextrestored', () => {
+        objects = makeObjects(gl);
+        listener.restored();
+    });
+    return {
+        gl,
+        get objects() {
+            return objects;
+        },
+        get derivatives() {
+            return objects.derivatives;
+        },
+        get maxTextureSize() {
+            return objects.maxTextureSize;
+        },
+        // Hears of a loss, and of the restore once the device is whole again.
+        listen(l) {
+            listener = l;
+        },
+        // A user's pair, its stages through the shader cache.
+        link: (vertex, fragment, headers) => link(gl, vertex, fragment, headers, objects),
+        locate: (program) => locate(gl, program),
+        discard: (pass) => gl.deleteProgram(pass.program),
+        texture: (width, height, bytes) => texture(gl, width, height, bytes),
+        // What make() returns, made once per context (textures for a
+        // measurement, say); a restored context makes them again.
+        cached(key, make) {
+            if (!objects.cache.has(key)) {
+                objects.cache.set(key, make());
+            }
+            return objects.cache.get(key);
+        },
+        setPicture: (image) => setPicture(gl, objects, image),
+        bindVertices: (pass, stride) => bindVertices(gl, objects, pass, stride),
+        drawQuad: (pass, t) => drawQuad(gl, objects, pass, t),
+    };
+}

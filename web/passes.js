@@ -1,0 +1,112 @@
+// The passes that draw through a pair: the frame on the canvas, a timed
+// patch for the frame budget, and the pair's pixels for the profile. Each
+// takes the pass to draw (a built pair or a knob's stand-in, or null for
+// none) and a frame state { warp, radius, dt, mouseX, mouseY } (program.js).
+//
+// The frame follows the program: a blue clear, myImage through the pair
+// with "tex" and the five uniforms, 25 + 19 grid hairlines and the pink
+// hairline border, every draw blended premultiplied-over, source +
+// destination * (1 - source alpha), like the program's default blender. The
+// program composes in windowBuffer and copies that over black to the back
+// buffer; the copy changes no colour (source + black * (1 - alpha)), so the
+// page composes straight on the canvas, whose buffer has the same
+// orientation and 8-bit colour, and spares a clear and a full-screen pass a
+// frame. windowBuffer serves the measurements, which then never touch what
+// the canvas shows.
+
+import { screenH, screenW } from './program.js';
+
+// The sampler and the five uniforms, set anew every frame. A drag's
+// stand-in also sets its knob's uniform.
+function setUniforms(gl, { uniforms: u, knob }, state) {
+    if (knob) {
+        gl.uniform1f(knob.location, knob.value);
+    }
+    gl.uniform1i(u.tex, 0);
+    gl.uniform1i(u.warp, state.warp ? 1 : 0);
+    gl.uniform1f(u.radius, state.radius);
+    gl.uniform1f(u.dt, state.dt);
+    gl.uniform2f(u.mouse, state.mouseX, screenH - state.mouseY);
+    gl.uniform2f(u.dim, screenW, screenH);
+}
+
+function clearToBlue(gl, framebuffer) {
+    gl.bindFramebuffer(gl.FRAMEBUFFER, framebuffer);
+    gl.viewport(0, 0, screenW, screenH);
+    gl.clearColor(0, 0, 1, 1);
+    gl.clear(gl.COLOR_BUFFER_BIT);
+}
+
+function blending(gl, on) {
+    if (on) {
+        gl.enable(gl.BLEND);
+        gl.blendFunc(gl.ONE, gl.ONE_MINUS_SRC_ALPHA);
+    } else {
+        gl.disable(gl.BLEND);
+    }
+}
+
+// The picture through a pass into an offscreen target, the grid and border
+// left out. Without blending, what the pair writes lands as it is, alpha
+// included.
+function drawPicture(device, pass, picture, state, blend, into) {
+    const { gl } = device;
+    clearToBlue(gl, into.framebuffer);
+    blending(gl, blend);
+    gl.useProgram(pass.program);
+    setUniforms(gl, pass, state);
+    device.drawQuad(pass, picture);
+}
+
+function drawLines(device, mode, { first, count }, rgba) {
+    const { gl } = device;
+    const pass = device.objects.linePass;
+    gl.useProgram(pass.program);
+    device.bindVertices(pass, 8);
+    // al_map_rgba: each component c / 255, not premultiplied.
+    gl.uniform4f(pass.uniforms.colour, ...rgba.map((c) => c / 255));
+    gl.drawArrays(mode, first, count);
+}
+
+// The program's frame on the canvas.
+export function drawFrame(device, pass, state) {
+    const { gl, objects } = device;
+    clearToBlue(gl, null);
+    blending(gl, true);
+    if (pass) {
+        gl.useProgram(pass.program);
+        setUniforms(gl, pass, state);
+        device.drawQuad(pass, objects.myImage.texture);
+    }
+    drawLines(device, gl.LINES, objects.grid, [0, 45, 80, 50]);
+    drawLines(device, gl.LINE_LOOP, objects.border, [250, 120, 180, 255]);
+}
+
+// Milliseconds that a pass takes for a patch of w x h pixels with the given
+// state (at window pixel x, y from the bottom left), waited for with a
+// one-pixel read. Draws into the cost target only, so the canvas keeps its
+// frame.
+export function timePatch(device, pass, w, h, x, y, state) {
+    const { gl, objects } = device;
+    const pixel = new Uint8Array(4);
+    gl.bindFramebuffer(gl.FRAMEBUFFER, objects.costTarget.framebuffer);
+    gl.readPixels(0, 0, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, pixel); // nothing queued before
+    const start = performance.now();
+    gl.enable(gl.SCISSOR_TEST);
+    gl.scissor(x, y, w, h);
+    drawPicture(device, pass, objects.myImage.texture, state, true, objects.costTarget);
+    gl.disable(gl.SCISSOR_TEST);
+    gl.readPixels(x, y, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, pixel);
+    return performance.now() - start;
+}
+
+// A pass drawn over `picture` (a device texture) with the given state,
+// without grid or border, blended over the blue clear or not; returns
+// windowBuffer as RGBA bytes, bottom row first.
+export function pairPixels(device, pass, picture, state, blend) {
+    const { gl, objects } = device;
+    drawPicture(device, pass, picture, state, blend, objects.windowBuffer);
+    const bytes = new Uint8Array(screenW * screenH * 4);
+    gl.readPixels(0, 0, screenW, screenH, gl.RGBA, gl.UNSIGNED_BYTE, bytes);
+    return bytes;
+}

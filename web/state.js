@@ -1,0 +1,357 @@
+// The page's state, and the one module that changes it.
+//
+// Everything the page shows follows from one object (below, `s`): the
+// repository's sources, the pair in use and a pending build, a knob's drag,
+// the picture, the timeline, the pointer, ?still=, whether the context is
+// lost or a clip is being recorded, and the counters that the tests read.
+// The rest of the page asks for changes by name (click, seek, edit, turn,
+// rest, pick a picture, lose, restore, ...), and each change says what is now
+// out of date in `s.due`: the frame, the readout, the profile. The paint
+// loop (loop.js) brings those up to date at the next paint, in its order.
+//
+// Two processes have states of their own, each in its own module: a build
+// being judged (build.js) and a knob's drag (drag.js). This module holds
+// their records and applies what they return; only here are they started.
+//
+// Only this module writes <html data-*>: data-state, data-tick,
+// data-ripple-tick, data-frames, data-builds, data-knob-values,
+// data-frame-cost, data-frame-cost-patches and data-record-seconds.
+
+import { frameBudgetMs } from './budget.js';
+import { cancelBuild, finished, startBuild, stepBuild } from './build.js';
+import { createClock } from './clock.js';
+import { endDrag, idleDrag, restDrag, restMs, standInOf, stepDrag, turnDrag } from './drag.js';
+import { measureProfile } from './profile.js';
+import { frameState, screenH, screenW } from './program.js';
+import { recordRipple } from './record.js';
+import { createTimeline } from './timeline.js';
+
+// The context every function below works on: { s, renderer, editors, view,
+// root, now }.
+
+const texts = ({ editors }) => ({ vertex: editors.vertex.text, fragment: editors.fragment.text });
+
+function frameDue({ s }) {
+    s.due.frame = true;
+    s.due.readout = true;
+}
+
+function setData({ root }, key, value) {
+    if (root.dataset[key] !== String(value)) {
+        root.dataset[key] = String(value);
+    }
+}
+
+// --- the two processes ------------------------------------------------------------
+
+// What a drag step, turn or rest returned: the frame, a build.
+function applyDrag(p, out) {
+    p.s.drag = out.drag;
+    if (out.frame) {
+        frameDue(p);
+    }
+    if (out.value) {
+        ++p.s.knobValues;
+    }
+    if (out.build) {
+        p.s.buildWanted = { note: '' };
+    }
+}
+
+// A finished build: adopted, refused or failed, said and counted.
+function settle(p, job) {
+    const { s, renderer, editors } = p;
+    s.job = null;
+    ++s.builds;
+    if (job.phase === 'adopted') {
+        if (s.pair) {
+            renderer.discard(s.pair);
+        }
+        s.pair = job.candidate;
+        s.due.profile = true;
+        frameDue(p);
+    }
+    p.view.showBuild(job, s.pair !== null, frameBudgetMs);
+    if (job.phase === 'failed') {
+        editors.vertex.mark(job.failing.vertex);
+        editors.fragment.mark(job.failing.fragment);
+    }
+    if (s.pair === null) {
+        setData(p, 'state', 'error');
+    }
+}
+
+function applyBuild(p, job) {
+    if (job.cost) {
+        setData(p, 'frameCost', job.cost.ms.toFixed(1));
+        setData(p, 'frameCostPatches', JSON.stringify(job.cost.patches));
+    }
+    if (finished(job)) {
+        settle(p, job);
+    } else {
+        p.s.job = job;
+        p.view.showMeasuring(job);
+    }
+}
+
+// Builds the editors' text now, in place of any build still judged.
+function build(p, note) {
+    const { s, renderer, editors, view } = p;
+    s.buildWanted = null;
+    if (s.drag.phase === 'live') {
+        applyDrag(p, endDrag(s.drag, renderer)); // its text is the one built now, or stale
+    }
+    s.job = cancelBuild(s.job, renderer);
+    const job = startBuild(renderer, texts(p), note);
+    view.showAdapted(job.adapted);
+    const failing = view.showLog(job.log);
+    if (job.phase === 'failed') {
+        job.failing = failing;
+    } else {
+        editors.vertex.mark([]);
+        editors.fragment.mark([]);
+    }
+    applyBuild(p, job);
+}
+
+// --- for the paint loop (loop.js), in its order ---------------------------------------
+
+// At most one GPU job a paint: a build asked for, a verdict again, or the
+// drag's step (which may build its stand-in).
+function gpuJob(p) {
+    const { s, renderer } = p;
+    if (s.buildWanted) {
+        build(p, s.buildWanted.note);
+    } else if (s.job) {
+        applyBuild(p, stepBuild(s.job, renderer));
+    } else if (s.drag.phase !== 'idle') {
+        applyDrag(p, stepDrag(s.drag, renderer, texts(p), p.now));
+    }
+}
+
+// The clock's ticks for a paint at nowMs, run on the timeline.
+function advance(p, nowMs) {
+    const { s } = p;
+    const ticks = s.clock.ticksUntil(nowMs / 1000);
+    if (!s.still && s.timeline.advance(ticks)) {
+        frameDue(p);
+    }
+}
+
+// The frame, if it is due and there is a picture to draw.
+function drawFrame(p) {
+    const { s } = p;
+    if (!s.due.frame || !s.picture) {
+        return;
+    }
+    p.renderer.drawFrame(standInOf(s.drag) || s.pair, frameState(s.timeline.ripple, s.pointer));
+    s.due.frame = false;
+    ++s.frames;
+    if (s.pair && !(s.still && s.still.error)) {
+        setData(p, 'state', 'ready');
+    }
+}
+
+// The readout and the scrubber. While a ripple plays they follow ten times a
+// second: text and a slider redrawn every frame would cost the page's
+// compositing more than the numbers are worth.
+function showReadout(p, nowMs) {
+    const { s } = p;
+    const t = s.timeline;
+    if (!s.due.readout || (!t.paused && t.ripple.warp && nowMs - s.readoutMs < 100)) {
+        return;
+    }
+    p.view.showReadout(t, s.pointer);
+    s.due.readout = false;
+    s.readoutMs = nowMs;
+}
+
+// The profile follows the radius while the timeline stands still; while a
+// ripple plays, its three passes would slow every frame down, so it waits
+// for the pause or the ripple's end. During a knob's drag it waits for the
+// hand to rest, so the drag follows the hand.
+function showProfile(p, nowMs) {
+    const { s } = p;
+    const t = s.timeline;
+    const dragging = s.drag.phase !== 'idle' || nowMs - s.lastTurnMs < restMs;
+    if (!s.due.profile || !s.picture || dragging || (!t.paused && t.ripple.warp)) {
+        return;
+    }
+    s.due.profile = false;
+    const timelineRadius = t.ripple.warp && t.ripple.radius > 0;
+    const radius = timelineRadius ? t.ripple.radius : 150;
+    p.view.showProfile(measureProfile(p.renderer, s.pair, radius), radius, timelineRadius);
+}
+
+// What the page's tests wait for, written only when it changes.
+function report(p) {
+    const { s } = p;
+    setData(p, 'tick', s.timeline.ticksRun);
+    setData(p, 'rippleTick', s.timeline.tick);
+    setData(p, 'frames', s.frames);
+    setData(p, 'builds', s.builds);
+    setData(p, 'knobValues', s.knobValues);
+}
+
+// --- named changes ----------------------------------------------------------------------
+
+// A knob turned to { stage, name, value }; its text is rewritten already.
+function turn(p, t) {
+    p.s.lastTurnMs = p.now();
+    applyDrag(p, turnDrag(p.s.drag, t, p.s.lastTurnMs, p.renderer));
+}
+
+// A picture decoded and prepared (picture.js).
+function pickPicture(p, prepared) {
+    p.renderer.setPicture(prepared.source);
+    p.s.picture = prepared.source;
+    p.s.due.profile = true;
+    frameDue(p);
+}
+
+// The pointer over the picture, in window pixels from the top left.
+function point(p, x, y) {
+    Object.assign(p.s.pointer, { x, y, seen: true });
+    if (p.s.timeline.paused) {
+        frameDue(p);
+    }
+}
+
+// A ripple at the pointer (its last position; the centre before any).
+function click(p) {
+    const { s } = p;
+    if (!s.pointer.seen) {
+        Object.assign(s.pointer, { x: screenW / 2, y: screenH / 2 });
+    }
+    s.timeline.click();
+    s.clock.reset();
+    s.due.profile = true;
+    frameDue(p);
+}
+
+function seek(p, k) {
+    p.s.timeline.paused = true;
+    p.s.timeline.seek(k);
+    p.s.due.profile = true;
+    frameDue(p);
+}
+
+function togglePlay(p) {
+    p.s.timeline.paused = !p.s.timeline.paused;
+    p.s.clock.reset();
+    frameDue(p);
+}
+
+// The context is back and the device has made its own objects again: the
+// picture and the pair are made again. Programs of the old context are
+// dropped, not deleted.
+function restore(p) {
+    const { s, renderer } = p;
+    s.lost = false;
+    s.pair = null;
+    s.job = null;
+    s.drag = endDrag(s.drag, renderer, true).drag;
+    if (s.picture) {
+        renderer.setPicture(s.picture);
+    }
+    s.due.profile = true;
+    frameDue(p);
+    build(p, 'The WebGL context was lost and is back: the picture and the frame made again, the pair ');
+}
+
+// Records one ripple at the pointer as a clip (record.js). Resolves to
+// { clip, seconds }, or null when there is nothing to record.
+async function record(p, onProgress) {
+    const { s, renderer } = p;
+    if (s.recording || !s.pair || !s.picture) {
+        return null;
+    }
+    if (s.drag.phase !== 'idle') {
+        // A clip of the text, not of a stand-in.
+        applyDrag(p, endDrag(s.drag, renderer));
+        build(p, '');
+    }
+    s.recording = true;
+    const start = p.now();
+    const at = s.pointer.seen ? { x: s.pointer.x, y: s.pointer.y } : { x: screenW / 2, y: screenH / 2 };
+    try {
+        const clip = await recordRipple(p.view.canvas, (state) => renderer.drawFrame(s.pair, state), at, onProgress);
+        const seconds = (p.now() - start) / 1000;
+        setData(p, 'recordSeconds', seconds.toFixed(2));
+        return { clip, seconds };
+    } finally {
+        s.recording = false;
+        frameDue(p);
+    }
+}
+
+// The page cannot start at all (no WebGL): said elsewhere, and in error.
+export function failedToStart(root) {
+    root.dataset.state = 'error';
+}
+
+function initialState(still) {
+    const s = {
+        repository: { vertex: '', fragment: '' },
+        pair: null, // the built pair in use (a located program), null before one builds
+        job: null, // a build whose cost is being judged (build.js)
+        buildWanted: null, // { note }: a build asked for, run at the next paint
+        drag: idleDrag(), // a knob's drag (drag.js)
+        lastTurnMs: -Infinity,
+        picture: null, // the prepared picture in use, kept for a lost context
+        timeline: createTimeline(),
+        clock: createClock(),
+        pointer: { x: 0, y: 0, seen: false },
+        still,
+        lost: false,
+        recording: false,
+        frames: 0,
+        builds: 0,
+        knobValues: 0, // values of a dragged knob drawn through its stand-in
+        due: { frame: true, readout: true, profile: true },
+        readoutMs: -Infinity,
+    };
+    if (still && !still.error) {
+        Object.assign(s.timeline.ripple, { radius: still.radius, speed: 0, dt: still.dt, warp: still.warp });
+        Object.assign(s.pointer, { x: still.mouseX, y: still.mouseY, seen: true });
+        s.timeline.paused = true;
+    }
+    return s;
+}
+
+// renderer: render.js's (or a fake); editors: { vertex, fragment } with
+// text, and mark(lines); view: view.js's, the page's words and readouts;
+// root: the <html> element; still: parseStill's result. Returns the page:
+// its state (to read) and its changes by name.
+export function createPage({ renderer, editors, view, root, still, now = () => performance.now() }) {
+    const p = { s: initialState(still), renderer, editors, view, root, now };
+    return {
+        state: p.s,
+        // For the paint loop.
+        gpuJob: () => gpuJob(p),
+        advance: (nowMs) => advance(p, nowMs),
+        drawFrame: () => drawFrame(p),
+        showReadout: (nowMs) => showReadout(p, nowMs),
+        showProfile: (nowMs) => showProfile(p, nowMs),
+        report: () => report(p),
+        // Changes by name.
+        failed: () => setData(p, 'state', 'error'), // a ?still= not understood, a start that failed
+        setRepository: (repository) => (p.s.repository = { ...repository }),
+        edit: (note = '') => (p.s.buildWanted = { note }), // the editors' text is to be built
+        turn: (t) => turn(p, t),
+        rest: () => applyDrag(p, restDrag(p.s.drag, renderer)),
+        pickPicture: (prepared) => pickPicture(p, prepared),
+        point: (x, y) => point(p, x, y),
+        click: () => click(p),
+        seek: (k) => seek(p, k),
+        step: (ticks) => seek(p, p.s.timeline.tick + ticks),
+        togglePlay: () => togglePlay(p),
+        resumed: () => p.s.clock.reset(), // a tab back: a fresh accumulator, not a burst
+        lose() {
+            p.s.lost = true;
+            view.say('status', 'The WebGL context was lost; waiting for the browser to give it back…', true);
+        },
+        restore: () => restore(p),
+        record: (onProgress) => record(p, onProgress),
+    };
+}

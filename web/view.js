@@ -1,0 +1,83 @@
+// What the page says and shows besides the frame: the status lines, the
+// build log and the adapted sources, the timeline's readout, the profile.
+// The page's state (state.js) decides when; this module only writes the
+// elements, and keeps nothing of its own.
+
+import { verdicts } from './build.js';
+import { lastTick } from './program.js';
+import { showLog } from './log.js';
+import { plotProfile } from './profile.js';
+
+export function formatMs(ms) {
+    return ms >= 1000 ? `${(ms / 1000).toFixed(1)} s` : `${ms < 10 ? ms.toFixed(1) : Math.round(ms)} ms`;
+}
+
+// The readout's text for a timeline and a pointer.
+export function readoutText(timeline, pointer) {
+    const r = timeline.ripple;
+    const t = timeline.tick;
+    return (
+        `tick ${t}${t === lastTick ? ' (idle)' : ''} · radius ${r.radius} · speed ${r.speed > 0 ? '+' : ''}${r.speed} · ` +
+        `dt ${r.dt.toFixed(4)} · warp ${r.warp ? 'on' : 'off'} · pointer (${pointer.x}, ${pointer.y})`
+    );
+}
+
+// document: the page's; editors: for the log's links to their lines.
+export function createView(document, editors) {
+    const $ = (id) => document.getElementById(id);
+    const say = (id, text, error = false) => {
+        $(id).textContent = text;
+        $(id).classList.toggle('error', error);
+    };
+    return {
+        canvas: $('frame'),
+        say,
+
+        showAdapted(adapted) {
+            $('adapted-vertex').textContent = adapted.vertex;
+            $('adapted-fragment').textContent = adapted.fragment;
+        },
+
+        // The log, each line that names a source's line leading to it.
+        // Returns the failing lines of each stage.
+        showLog(log) {
+            return showLog($('log'), log, editors);
+        },
+
+        showMeasuring(job) {
+            say('status', `built; measuring what a frame of it costs (${job.attempts + 1} of ${verdicts})…`);
+        },
+
+        // A build's outcome (build.js), with whether a pair is in use.
+        showBuild(job, hasPair, budgetMs) {
+            if (job.phase === 'failed') {
+                say('status', job.note + (hasPair ? 'build failed: showing the last pair that built' : 'build failed'), true);
+            } else if (job.phase === 'refused') {
+                say(
+                    'status',
+                    `${job.note}built, but too slow to draw: a frame would take about ${formatMs(job.cost.ms)} (the budget is ${budgetMs} ms), ` +
+                        'so the frame shows the last pair that was fast enough. Edit it, or Revert.',
+                    true,
+                );
+            } else {
+                say('status', `${job.note}built: a frame costs about ${formatMs(job.cost.ms)}`);
+            }
+        },
+
+        showReadout(timeline, pointer) {
+            $('tick').value = String(timeline.tick);
+            $('play').textContent = timeline.paused ? 'Play' : 'Pause';
+            $('play').setAttribute('aria-pressed', String(timeline.paused));
+            $('readout').value = readoutText(timeline, pointer);
+        },
+
+        showProfile(samples, radius, timelineRadius) {
+            $('profile').dataset.samples = JSON.stringify(samples || []);
+            $('profile').dataset.radius = String(radius);
+            plotProfile($('profile'), samples, radius);
+            $('profile-note').textContent = timelineRadius
+                ? `At radius ${radius}, the timeline's.`
+                : 'At radius 150; scrub the timeline or pause a ripple to follow its radius.';
+        },
+    };
+}
