@@ -81,6 +81,18 @@ export function precheck(text, stage, derivatives = true) {
             };
         }
     }
+    // GLSL's characters are ASCII; the compiler's log would show any other
+    // as "?", so the line and the word are named here instead.
+    const separators = '\\s;,(){}[\\]=+\\-*/<>!&|^~?:.';
+    for (let i = 0; i < lines.length; ++i) {
+        const foreign = /[^\t\n\v\f\r -~]/.exec(lines[i]);
+        if (foreign) {
+            const before = new RegExp(`[^${separators}]*$`).exec(lines[i].slice(0, foreign.index))[0];
+            const after = new RegExp(`^[^${separators}]*`).exec(lines[i].slice(foreign.index))[0];
+            const word = before + after;
+            return { line: i + 1, message: `"${word}" holds a character outside GLSL's set (ASCII letters, digits and _)` };
+        }
+    }
     if (stage === 'fragment' && !derivatives) {
         const at = lines.findIndex((line) => /\b(dFdx|dFdy|fwidth)\b/.test(line));
         if (at >= 0) {

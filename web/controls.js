@@ -36,11 +36,12 @@ async function usePicture({ page, view, renderer }, blob, name, repositoryPictur
     let prepared;
     try {
         prepared = await preparePicture(blob, name, renderer.maxTextureSize);
+        page.pickPicture(prepared);
     } catch (error) {
-        view.say('picture-status', `${error.message}; the previous picture stays`, true);
+        const message = error.message.startsWith(name) ? error.message : `${name}: ${error.message}`;
+        view.say('picture-status', `${message}; the previous picture stays`, true);
         return false;
     }
-    page.pickPicture(prepared);
     const what = repositoryPicture ? `${name} (the repository's)` : name;
     view.say('picture-status', `picture: ${what}${prepared.note ? ` (${prepared.note})` : ''}`);
     return true;
@@ -73,7 +74,14 @@ function wireSources(c) {
         showPair(c, repository);
         await usePicture(c, await fetchBlob(files.picture), 'bg0.png', true);
     }
-    $('revert').addEventListener('click', () => revert().catch((error) => showError(c.view, error)));
+    $('revert').addEventListener('click', () =>
+        revert().catch((error) =>
+            showError(
+                c.view,
+                `Revert could not fetch the repository's files (${error.message}): is scripts/web.sh still serving the repository?`,
+            ),
+        ),
+    );
     $('save').addEventListener('click', () => {
         editors.vertex.save();
         editors.fragment.save();
@@ -116,6 +124,9 @@ function wirePointer({ page, $ }) {
     if (!page.state.still) {
         canvas.addEventListener('pointermove', point);
         canvas.addEventListener('pointerdown', (event) => {
+            // The picture takes the keyboard: Space then plays and pauses
+            // instead of scrolling the page.
+            canvas.focus({ preventScroll: true });
             point(event);
             canvas.setPointerCapture(event.pointerId); // the program keeps the pointer while a button is held
             if (startsRipple(event.button)) {
@@ -204,9 +215,43 @@ function wireRecord({ page, view, document, $ }) {
     });
 }
 
+// The pair the address's #pair= carries, or the repository's, with a
+// notice of which it is.
+async function pairOfAddress({ page, location, $ }) {
+    const repository = page.state.repository;
+    const notice = (text) => {
+        $('edited').textContent = text;
+        $('edited').hidden = text === '';
+    };
+    try {
+        const shared = await decodePair(location.hash, repository);
+        if (shared) {
+            notice("This is an edited pair from a link, not the repository's. Revert returns to the repository's files.");
+            return shared;
+        }
+        notice('');
+    } catch (error) {
+        notice(`This link's pair could not be used (${error.message}); showing the repository's.`);
+    }
+    return repository;
+}
+
+// The address is followed as a fresh load would be: a new #pair= (pasted,
+// Back, Forward) builds its pair; a new ?still= loads the page again.
+function wireAddress(c) {
+    const { location } = c;
+    const search = location.search;
+    c.window.addEventListener('hashchange', () => pairOfAddress(c).then((pair) => showPair(c, pair)));
+    c.window.addEventListener('popstate', () => {
+        if (location.search !== search) {
+            location.reload();
+        }
+    });
+}
+
 // The repository's files, or the pair of a shared link, and bg0.png.
 async function start(c) {
-    const { page, knobs, location, $ } = c;
+    const { page, knobs, $ } = c;
     const s = page.state;
     if (s.still && s.still.error) {
         $('address').textContent = s.still.error;
@@ -216,26 +261,14 @@ async function start(c) {
     const repository = await fetchRepository();
     page.setRepository(repository);
     knobs.setRepository(repository.vertex, repository.fragment);
-    let pair = repository;
-    try {
-        const shared = await decodePair(location.hash, repository);
-        if (shared) {
-            pair = shared;
-            $('edited').textContent = "This is an edited pair from a link, not the repository's. Revert returns to the repository's files.";
-            $('edited').hidden = false;
-        }
-    } catch (error) {
-        $('edited').textContent = `This link's pair could not be used (${error.message}); showing the repository's.`;
-        $('edited').hidden = false;
-    }
-    showPair(c, pair);
+    showPair(c, await pairOfAddress(c));
     await usePicture(c, await fetchBlob(files.picture), 'bg0.png', true);
     if (!s.picture) {
         throw new Error('bg0.png could not be shown');
     }
 }
 
-// parts: { page, view, editors, knobs, renderer, document, location, history }.
+// parts: { page, view, editors, knobs, renderer, window, document, location, history }.
 // Wires every control; returns { start, showError }.
 export function createControls(parts) {
     const c = { ...parts, $: (id) => parts.document.getElementById(id) };
@@ -245,5 +278,6 @@ export function createControls(parts) {
     wirePointer(c);
     wireShare(c);
     wireRecord(c);
+    wireAddress(c);
     return { start: () => start(c), showError: (error) => showError(c.view, error) };
 }

@@ -198,7 +198,8 @@ function drawQuad(gl, objects, pass, t) {
 }
 
 // The program's background preparation: the picture stretched over all of
-// myImage, each axis by its own factor, replacing its pixels.
+// myImage, each axis by its own factor, replacing its pixels. Throws, and
+// leaves myImage as it was, when the picture cannot be made a texture.
 function setPicture(gl, objects, image) {
     const t = gl.createTexture();
     gl.bindTexture(gl.TEXTURE_2D, t);
@@ -207,7 +208,14 @@ function setPicture(gl, objects, image) {
     // Bottom row first, like every texture here (see the top of this file).
     gl.pixelStorei(gl.UNPACK_FLIP_Y_WEBGL, true);
     gl.pixelStorei(gl.UNPACK_COLORSPACE_CONVERSION_WEBGL, gl.NONE);
+    while (gl.getError() !== gl.NO_ERROR) {
+        // errors of earlier calls, not this one's
+    }
     gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, gl.RGBA, gl.UNSIGNED_BYTE, image);
+    if (gl.getError() !== gl.NO_ERROR) {
+        gl.deleteTexture(t); // myImage keeps the picture it had
+        throw new Error('the browser could not make a texture of it');
+    }
     nearestClamped(gl);
     gl.bindFramebuffer(gl.FRAMEBUFFER, objects.myImage.framebuffer);
     gl.viewport(0, 0, screenW, screenH);
@@ -278,6 +286,9 @@ export function createDevice(canvas) {
         },
         get maxTextureSize() {
             return objects.maxTextureSize;
+        },
+        get lost() {
+            return gl.isContextLost();
         },
         // Hears of a loss, and of the restore once the device is whole again.
         listen(l) {

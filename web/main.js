@@ -36,7 +36,7 @@ function boot() {
     const page = createPage({ renderer, editors, view, root: document.documentElement, still: parseStill(location.search) });
     renderer.listen({ lost: () => page.lose(), restored: () => page.restore() });
     const knobs = createKnobs($('knobs'), editors);
-    const controls = createControls({ page, view, editors, knobs, renderer, document, location, history });
+    const controls = createControls({ page, view, editors, knobs, renderer, window, document, location, history });
     controls
         .start()
         .then(() => startLoop(page))

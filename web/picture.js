@@ -8,7 +8,8 @@
 //   resampling (createImageBitmap with a size).
 // - An SVG is drawn at 800 x 600, whether or not it states a size of its own
 //   (one with only a viewBox has none).
-// - What the browser cannot decode is an error that names the file.
+// - What the browser cannot decode, or decodes only in part (a file cut
+//   short), is an error that names the file.
 
 import { screenH as frameH, screenW as frameW } from './program.js';
 
@@ -39,6 +40,14 @@ export async function preparePicture(blob, name, maxTextureSize) {
             const canvas = canvasOf(frameW, frameH);
             canvas.getContext('2d').drawImage(image, 0, 0, frameW, frameH);
             return { source: canvas, note: 'drawn at 800×600' };
+        }
+        // An image element shows what part of a cut or damaged file it
+        // could read (the rest black) and still says it loaded; a bitmap
+        // made from the file is refused unless all of it decodes.
+        try {
+            (await createImageBitmap(blob, { resizeWidth: 1, resizeHeight: 1 })).close();
+        } catch {
+            throw new Error(`${name}: the file is cut short or damaged, and does not decode whole`);
         }
         const { naturalWidth: w, naturalHeight: h } = image;
         if (w <= maxTextureSize && h <= maxTextureSize) {

@@ -19,9 +19,9 @@ export function canRecord() {
     return typeof VideoEncoder === 'function' && typeof VideoFrame === 'function';
 }
 
-// draw(state) puts the frame of a frame state (program.js) on the canvas;
-// pointer is { x, y }. onProgress(k) after each tick. Resolves to the clip
-// as a Blob.
+// draw(state) puts the frame of a frame state (program.js) on the canvas,
+// or throws to give the clip up; pointer is { x, y }. onProgress(k) after
+// each tick. Resolves to the clip as a Blob.
 export async function recordRipple(canvas, draw, pointer, onProgress = () => {}) {
     const chunks = [];
     let failure = null;
@@ -43,7 +43,12 @@ export async function recordRipple(canvas, draw, pointer, onProgress = () => {})
     const frameUs = 1e6 / rateHz;
     for (let k = 1; k <= lastTick; ++k) {
         timeline.advance(1);
-        draw(frameState(timeline.ripple, pointer));
+        try {
+            draw(frameState(timeline.ripple, pointer));
+        } catch (error) {
+            encoder.close(); // what was encoded is dropped: no clip rather than a wrong one
+            throw error;
+        }
         const frame = new VideoFrame(canvas, { timestamp: Math.round((k - 1) * frameUs), duration: Math.round(frameUs) });
         encoder.encode(frame, { keyFrame: k === 1 || k % 60 === 1 });
         frame.close();

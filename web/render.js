@@ -15,6 +15,9 @@ export function createRenderer(canvas) {
         get maxTextureSize() {
             return device.maxTextureSize;
         },
+        get lost() {
+            return device.lost;
+        },
         // listener: { lost(), restored() }.
         listen: (listener) => device.listen(listener),
         build: (vertexText, fragmentText, knobName = null) => buildPair(device, vertexText, fragmentText, knobName),

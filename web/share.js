@@ -52,6 +52,25 @@ function encodeSource(text, repository) {
     return JSON.stringify(diff).length < JSON.stringify(text).length ? diff : text;
 }
 
+const damaged = () => new Error('the link is damaged or cut short: its pair cannot be read');
+
+// What a source's entry may be: left out, a whole text, or a diff.
+const wholeCount = (n) => Number.isInteger(n) && n >= 0;
+function isEntry(entry) {
+    if (entry === undefined || typeof entry === 'string') {
+        return true;
+    }
+    return (
+        entry !== null &&
+        typeof entry === 'object' &&
+        typeof entry.base === 'string' &&
+        wholeCount(entry.head) &&
+        wholeCount(entry.tail) &&
+        Array.isArray(entry.lines) &&
+        entry.lines.every((line) => typeof line === 'string')
+    );
+}
+
 function decodeSource(entry, repository, fileName) {
     if (entry === undefined) {
         return repository;
@@ -107,7 +126,15 @@ export async function decodePair(hash, repository) {
         const json = await pipe(fromBase64Url(hash.slice(prefix.length)), new DecompressionStream('deflate-raw'));
         record = JSON.parse(new TextDecoder().decode(json));
     } catch {
-        throw new Error('the link is damaged or cut short: its pair cannot be read');
+        throw damaged();
+    }
+    // A record of the page's own making: an object with nothing but v and f.
+    const plain = record !== null && typeof record === 'object' && !Array.isArray(record);
+    if (!plain || Object.keys(record).some((key) => key !== 'v' && key !== 'f') || !isEntry(record.v) || !isEntry(record.f)) {
+        throw damaged();
+    }
+    if (record.v === undefined && record.f === undefined) {
+        return null; // the repository's own pair
     }
     return {
         vertex: decodeSource(record.v, repository.vertex, 'myShaderVert.glsl'),

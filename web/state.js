@@ -158,10 +158,11 @@ function drawFrame(p) {
 function showReadout(p, nowMs) {
     const { s } = p;
     const t = s.timeline;
+    p.view.showPlaying(t.paused);
     if (!s.due.readout || (!t.paused && t.ripple.warp && nowMs - s.readoutMs < 100)) {
         return;
     }
-    p.view.showReadout(t, s.pointer);
+    p.view.showReadout(t, s.pointer, Boolean(s.still && !s.still.error));
     s.due.readout = false;
     s.readoutMs = nowMs;
 }
@@ -201,7 +202,8 @@ function turn(p, t) {
     applyDrag(p, turnDrag(p.s.drag, t, p.s.lastTurnMs, p.renderer));
 }
 
-// A picture decoded and prepared (picture.js).
+// A picture decoded and prepared (picture.js). Throws, the picture in use
+// kept, when the renderer cannot take it.
 function pickPicture(p, prepared) {
     p.renderer.setPicture(prepared.source);
     p.s.picture = prepared.source;
@@ -217,13 +219,15 @@ function point(p, x, y) {
     }
 }
 
-// A ripple at the pointer (its last position; the centre before any).
+// A ripple at the pointer (its last position; the centre before any),
+// played from tick 0 whether or not the timeline was paused.
 function click(p) {
     const { s } = p;
     if (!s.pointer.seen) {
         Object.assign(s.pointer, { x: screenW / 2, y: screenH / 2 });
     }
     s.timeline.click();
+    s.timeline.paused = false;
     s.clock.reset();
     s.due.profile = true;
     frameDue(p);
@@ -266,6 +270,9 @@ async function record(p, onProgress) {
     if (s.recording || !s.pair || !s.picture) {
         return null;
     }
+    if (s.lost || renderer.lost) {
+        throw new Error('the WebGL context is lost, so there is no frame to record; record again once the frame is back');
+    }
     if (s.drag.phase !== 'idle') {
         // A clip of the text, not of a stand-in.
         applyDrag(p, endDrag(s.drag, renderer));
@@ -275,7 +282,14 @@ async function record(p, onProgress) {
     const start = p.now();
     const at = s.pointer.seen ? { x: s.pointer.x, y: s.pointer.y } : { x: screenW / 2, y: screenH / 2 };
     try {
-        const clip = await recordRipple(p.view.canvas, (state) => renderer.drawFrame(s.pair, state), at, onProgress);
+        const draw = (state) => {
+            // A frame drawn on a lost context is black: no clip rather than a wrong one.
+            if (renderer.lost) {
+                throw new Error('the WebGL context was lost while recording; record again once the frame is back');
+            }
+            renderer.drawFrame(s.pair, state);
+        };
+        const clip = await recordRipple(p.view.canvas, draw, at, onProgress);
         const seconds = (p.now() - start) / 1000;
         setData(p, 'recordSeconds', seconds.toFixed(2));
         return { clip, seconds };

@@ -12,12 +12,14 @@ export function formatMs(ms) {
     return ms >= 1000 ? `${(ms / 1000).toFixed(1)} s` : `${ms < 10 ? ms.toFixed(1) : Math.round(ms)} ms`;
 }
 
-// The readout's text for a timeline and a pointer.
-export function readoutText(timeline, pointer) {
+// The readout's text for a timeline and a pointer; a ?still= frame has no
+// tick of its own.
+export function readoutText(timeline, pointer, still = false) {
     const r = timeline.ripple;
     const t = timeline.tick;
+    const when = still ? 'still frame' : `tick ${t}${t === lastTick ? ' (idle)' : ''}`;
     return (
-        `tick ${t}${t === lastTick ? ' (idle)' : ''} · radius ${r.radius} · speed ${r.speed > 0 ? '+' : ''}${r.speed} · ` +
+        `${when} · radius ${r.radius} · speed ${r.speed > 0 ? '+' : ''}${r.speed} · ` +
         `dt ${r.dt.toFixed(4)} · warp ${r.warp ? 'on' : 'off'} · pointer (${pointer.x}, ${pointer.y})`
     );
 }
@@ -64,11 +66,18 @@ export function createView(document, editors) {
             }
         },
 
-        showReadout(timeline, pointer) {
+        showReadout(timeline, pointer, still) {
             $('tick').value = String(timeline.tick);
-            $('play').textContent = timeline.paused ? 'Play' : 'Pause';
-            $('play').setAttribute('aria-pressed', String(timeline.paused));
-            $('readout').value = readoutText(timeline, pointer);
+            $('readout').value = readoutText(timeline, pointer, still);
+        },
+
+        // The play button says what it would do, at once.
+        showPlaying(paused) {
+            const label = paused ? 'Play' : 'Pause';
+            if ($('play').textContent !== label) {
+                $('play').textContent = label;
+                $('play').setAttribute('aria-pressed', String(paused));
+            }
         },
 
         showProfile(samples, radius, timelineRadius) {

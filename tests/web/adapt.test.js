@@ -62,3 +62,12 @@ test('compiler logs are mapped back to the user lines', () => {
     const log = `ERROR: 0:${headerLines + 5}: 'x' : undeclared identifier\nERROR: 0:1: header\n`;
     assert.equal(mapLog(log, headerLines), "ERROR: 0:5: 'x' : undeclared identifier\nERROR: 0:(adapter header): header\n");
 });
+
+test('a character outside GLSL is named with its word and line, comments aside', () => {
+    const text = '// größe in a comment is fine\nvoid main() {\n    float größe = 1.0;\n}';
+    assert.deepEqual(precheck(text, 'fragment'), {
+        line: 3,
+        message: '"größe" holds a character outside GLSL\'s set (ASCII letters, digits and _)',
+    });
+    assert.equal(precheck('/* größe */ void main() {}', 'vertex'), null);
+});

@@ -122,6 +122,34 @@ test('a lost WebGL context is rebuilt and says so', async () => {
     await p.close();
 });
 
+test('no clip is recorded while the context is lost: the page says why', async () => {
+    const { page: p } = await open(chromium.browser, page());
+    await p.evaluate(
+        () =>
+            new Promise((resolve) => {
+                const canvas = document.getElementById('frame');
+                canvas.addEventListener('webglcontextlost', () => resolve(), { once: true });
+                canvas.getContext('webgl').getExtension('WEBGL_lose_context').loseContext();
+            }),
+    );
+    await p.click('#record');
+    await p.waitForFunction(() => /recording failed/.test(document.getElementById('record-status').textContent));
+    assert.match(await text(p, '#record-status'), /context is lost, so there is no frame to record/);
+    assert.equal(await p.$('#clip'), null, 'no clip');
+    assert.equal(await p.$eval('#record', (e) => e.disabled), false, 'and Record can be pressed again');
+    await p.close();
+});
+
+test('Revert with the server gone says what it could not fetch', async () => {
+    const { page: p } = await open(chromium.browser, page());
+    await p.setOfflineMode(true);
+    await p.click('#revert');
+    await p.waitForFunction(() => /Revert could not fetch/.test(document.getElementById('status').textContent));
+    assert.match(await text(p, '#status'), /Revert could not fetch the repository's files \(.+\): is scripts\/web\.sh still serving/);
+    await p.setOfflineMode(false);
+    await p.close();
+});
+
 // Pictures made here: one wider than any texture, an SVG with only a
 // viewBox, and bytes that are no picture.
 async function pictures() {
@@ -140,6 +168,12 @@ async function pictures() {
         '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 4 3"><rect width="4" height="3" fill="#c83264"/></svg>',
     );
     await writeFile(files.junk, 'this is not a picture\n');
+    // bg0.png cut short: an image element shows what it could read and says
+    // it loaded.
+    const png = await readFile(path.join(repo, 'data/bg0.png'));
+    files.cut = [3000, png.length >> 1].map((n) => path.join(scratch, `cut${n}.png`));
+    await writeFile(files.cut[0], png.subarray(0, 3000));
+    await writeFile(files.cut[1], png.subarray(0, png.length >> 1));
     return files;
 }
 
@@ -177,6 +211,15 @@ test('pictures: too large is reduced, an SVG without a size is drawn, junk is na
     assert.match(await text(p, '#picture-status'), /^junk\.png: this browser cannot decode it as a picture; the previous picture stays$/);
     assert.ok(near(pixel(image, 400, 300), [200, 50, 100]), 'the SVG is still shown');
     assert.equal(await text(p, '#log'), logBefore, 'the build log is untouched');
+    for (const cut of files.cut) {
+        image = await choose(cut);
+        const name = path.basename(cut).replace('.', '\\.');
+        assert.match(
+            await text(p, '#picture-status'),
+            new RegExp(`^${name}: the file is cut short or damaged, and does not decode whole; the previous picture stays$`),
+        );
+        assert.ok(near(pixel(image, 400, 300), [200, 50, 100]), 'the SVG is still shown');
+    }
 
     // The same file chosen twice loads twice, and Revert brings bg0.png back.
     image = await choose(files.svg);
@@ -301,14 +344,45 @@ test('on a phone the whole canvas shows, the code is readable, and a tap ripples
     assert.ok(layout.page <= 390, `the page is ${layout.page} px wide`);
     assert.ok(layout.code >= 12, `code at ${layout.code} px`);
 
-    const idle = await grab(p);
+    // A tap ripples at the tap: paused, the frame is the program's frame for
+    // the radius and pointer that the page reports, and the pointer is the
+    // tap's (a touch lands on whole CSS pixels, 2.2 window pixels apart here).
     const at = await canvasPoint(p, 250, 200);
     const from = await reported(p);
     await p.touchscreen.tap(at.x, at.y);
     await waitForTicks(p, from, 30);
+    await p.$eval('#play', (e) => e.click());
     await afterPaint(p);
-    const ring = changedPixels(await grab(p), idle);
-    assert.ok(ring.count > 1000 && Math.hypot(ring.x - 250, ring.y - 200) < 12, JSON.stringify(ring));
+    const readout = await p.$eval('#readout', (e) => e.value);
+    const [, radius, x, y] = /radius (\d+) .*warp on · pointer \((\d+), (\d+)\)/.exec(readout) || [];
+    assert.ok(radius > 0, readout);
+    assert.ok(Math.abs(x - 250) <= 2 && Math.abs(y - 200) <= 2, readout);
+    const tapped = await grab(p);
+    const { page: still } = await open(chromium.browser, page(`?still=${radius},${x},${y}`));
+    assert.equal(rms(tapped, await grab(still)), 0, `the frame of ${readout}`);
+    await still.close();
+    await p.close();
+});
+
+test('a click gives the picture the keyboard: Space then pauses and never scrolls the page', async () => {
+    const p = await chromium.browser.newPage();
+    await p.setViewport({ width: 1280, height: 500 });
+    await p.goto(page());
+    await waitForState(p);
+    const at = await canvasPoint(p, 400, 250);
+    await p.mouse.click(at.x, at.y);
+    const before = await p.evaluate(() => ({
+        scrollY,
+        focused: document.activeElement.id,
+        scrollable: document.documentElement.scrollHeight > innerHeight,
+    }));
+    assert.equal(before.focused, 'frame');
+    assert.ok(before.scrollable, 'the page is taller than the window');
+    await p.keyboard.press(' ');
+    await afterPaint(p);
+    const after = await p.evaluate(() => ({ scrollY, play: document.getElementById('play').textContent }));
+    assert.equal(after.scrollY, before.scrollY, 'Space did not scroll');
+    assert.equal(after.play, 'Play', 'Space paused the ripple');
     await p.close();
 });
 
@@ -371,7 +445,7 @@ function run(command, args, env) {
     });
 }
 
-test('scripts/web.sh with its port taken says so in one line and fails', async () => {
+test('scripts/web.sh with its port taken says so in one line, with a free port to try, and fails', async () => {
     const taken = createServer();
     await new Promise((resolve) => taken.listen(0, '127.0.0.1', resolve));
     const { port } = taken.address();
@@ -380,28 +454,50 @@ test('scripts/web.sh with its port taken says so in one line and fails', async (
     assert.notEqual(code, 0);
     const lines = out.trim().split('\n');
     assert.equal(lines.length, 1, out);
-    assert.match(lines[0], new RegExp(`port ${port} .*PORT=`), out);
+    assert.match(lines[0], new RegExp(`127\\.0\\.0\\.1:${port} .*PORT=\\d+`), out);
     assert.doesNotMatch(out, /Traceback/);
+    const suggested = Number(/PORT=(\d+)/.exec(lines[0])[1]);
+    assert.notEqual(suggested, port);
+    const free = createServer();
+    await new Promise((resolve, reject) => free.once('error', reject).listen(suggested, '127.0.0.1', resolve));
+    free.close();
 });
 
-test('scripts/web.sh prints its address once it serves', async () => {
-    const probe = createServer();
-    await new Promise((resolve) => probe.listen(0, '127.0.0.1', resolve));
-    const { port } = probe.address();
-    await new Promise((resolve) => probe.close(resolve));
-    const child = spawn('bash', ['scripts/web.sh'], { cwd: repo, env: { ...process.env, PORT: String(port) } });
-    const url = await new Promise((resolve, reject) => {
+test('scripts/web.sh refuses a PORT that is not a port number in one line', async () => {
+    for (const value of ['abc', '99999', '0', '80a', '-1']) {
+        const { code, out } = await run('bash', ['scripts/web.sh'], { PORT: value });
+        assert.notEqual(code, 0, value);
+        assert.equal(out.trim().split('\n').length, 1, out);
+        assert.match(out, /is not a port number/, value);
+        assert.doesNotMatch(out, /Traceback/);
+    }
+});
+
+test('scripts/web.sh prints its address once it serves, on 127.0.0.1 or, with HOST=0.0.0.0, every network', async () => {
+    for (const host of [undefined, '0.0.0.0']) {
+        const probe = createServer();
+        await new Promise((resolve) => probe.listen(0, '127.0.0.1', resolve));
+        const { port } = probe.address();
+        await new Promise((resolve) => probe.close(resolve));
+        const env = { ...process.env, PORT: String(port), HOST: host };
+        if (!host) {
+            delete env.HOST;
+        }
+        const child = spawn('bash', ['scripts/web.sh'], { cwd: repo, env });
         let out = '';
-        child.stdout.on('data', (d) => {
-            out += d;
-            const m = /http:\/\/127\.0\.0\.1:\d+\/web\//.exec(out);
-            if (m) {
-                resolve(m[0]);
-            }
+        const url = await new Promise((resolve, reject) => {
+            child.stdout.on('data', (d) => {
+                out += d;
+                const m = /http:\/\/127\.0\.0\.1:\d+\/web\//.exec(out);
+                if (m && (!host || /every network/.test(out))) {
+                    resolve(m[0]);
+                }
+            });
+            child.on('exit', () => reject(new Error(`web.sh ended: ${out}`)));
         });
-        child.on('exit', () => reject(new Error(`web.sh ended: ${out}`)));
-    });
-    const response = await fetch(url); // served by the time the line is out
-    child.kill();
-    assert.equal(response.status, 200);
+        const response = await fetch(url); // served by the time the line is out
+        child.kill();
+        assert.equal(response.status, 200);
+        assert.equal(/every network/.test(out), Boolean(host), out);
+    }
 });

@@ -68,6 +68,10 @@ for (const [name, still] of references) {
         const difference = rms(got, want);
         console.log(`${name}: rms ${difference.toFixed(4)}`);
         assert.ok(difference <= referenceTolerance, `${name}: rms ${difference}`);
+        // The readout says what is frozen, not a tick of a timeline.
+        const readout = await p.$eval('#readout', (e) => e.value);
+        const warp = still === 'idle' ? 'off' : 'on';
+        assert.match(readout, new RegExp(`^still frame · radius ${still === 'idle' ? 0 : still.split(',')[0]} .* warp ${warp} `), readout);
         await p.close();
     });
 }

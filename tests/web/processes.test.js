@@ -227,6 +227,7 @@ function fakePage(fragment) {
         showMeasuring: (job) => said.push(`measuring ${job.attempts}`),
         showBuild: (job) => said.push(job.phase),
         showReadout() {},
+        showPlaying() {},
         showProfile() {},
     };
     const root = { dataset: {} };

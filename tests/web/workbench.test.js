@@ -54,8 +54,17 @@ test('a scrubbed tick shows the program frame for it: the still of the same valu
     await p.click('#play'); // pause
     const at = await canvasPoint(p, 430, 280);
     await p.mouse.move(at.x, at.y);
-    await p.mouse.click(at.x, at.y); // a click while paused: tick 0 at the pointer
-    await afterPaint(p);
+    await p.mouse.click(at.x, at.y); // a click while paused plays its ripple from tick 0
+    // It plays: the ticks of this click run (the last ripple's tick was 123).
+    await p.waitForFunction(
+        () => {
+            const tick = Number(document.documentElement.dataset.rippleTick);
+            return tick > 0 && tick < 123;
+        },
+        { polling: 'raf' },
+    );
+    assert.equal(await p.$eval('#play', (e) => e.textContent), 'Pause', 'the click plays');
+    await scrub(p, 0);
     assert.equal((await reported(p)).rippleTick, 0);
     assert.equal(rms(await grab(p), await stillFrame('?still=0,430,280')), 0, 'tick 0');
 
@@ -268,6 +277,48 @@ test('a link carries an edited pair and its frame', async () => {
     await q.click('#share');
     await q.waitForFunction(() => /too long/.test(document.getElementById('share-status').textContent));
     await q.close();
+});
+
+// A second link in the same tab, and Back and Forward between them, build
+// their pairs as a fresh load would.
+test('the address is followed: a new #pair=, Back and Forward build their pairs', async () => {
+    const repository = {
+        vertex: await readFile(path.join(repo, 'data/myShaderVert.glsl'), 'utf8'),
+        fragment: await readFile(path.join(repo, 'data/myShaderFrag2.glsl'), 'utf8'),
+    };
+    const withShift = (value) => ({
+        ...repository,
+        fragment: repository.fragment.replace(/^const float maxShift = 2\.8;/m, `const float maxShift = ${value};`),
+    });
+    const a = withShift('1.4');
+    const b = withShift('5.6');
+    const [hashA, hashB] = [await encodePair(a, repository), await encodePair(b, repository)];
+    const { page: p, state } = await open(chromium.browser, page('?still=150,430,280' + hashA));
+    assert.equal(state, 'ready');
+    const sources = () =>
+        p.evaluate(() => ({ vertex: document.getElementById('vertex').value, fragment: document.getElementById('fragment').value }));
+    assert.deepEqual(await sources(), a);
+    const frameA = await grab(p);
+
+    const go = async (move) => {
+        const from = await reported(p);
+        await p.evaluate(move);
+        await nextBuild(p, from);
+    };
+    await go(`location.hash = ${JSON.stringify(hashB)}`);
+    assert.deepEqual(await sources(), b, 'the pasted link pair');
+    const frameB = await grab(p);
+    assert.ok(rms(frameB, frameA) > 0);
+    await go('history.back()');
+    assert.deepEqual(await sources(), a, 'Back: the first link pair');
+    assert.equal(rms(await grab(p), frameA), 0);
+    await go('history.forward()');
+    assert.deepEqual(await sources(), b, 'Forward: the second');
+    assert.equal(rms(await grab(p), frameB), 0);
+    await go('location.hash = ""');
+    assert.deepEqual(await sources(), repository, "no #pair=: the repository's pair");
+    assert.equal(await p.$eval('#edited', (e) => e.hidden), true);
+    await p.close();
 });
 
 // A link records a checksum of the repository's file its diff was made
