@@ -51,6 +51,11 @@ const float sheen = 0.10;       // slopes facing the light, brighter by up to th
 const float highlight = 0.5;    // the steepest of them: a small specular glint
 const float glintFrom = 0.3;    // from this much slope towards the light
 const float centreCalm = 24.0;  // the centre stays calm, the ring is whole from here
+// Set to 0 (a knob's end), a width, the wavelength or the calm radius would
+// divide by zero and blacken the picture: each divides as at least 0.001.
+// Pushed far enough to fold the picture, the map's Jacobian would reach 0:
+// it counts as at least 0.05. Neither changes a frame at the values above,
+// where every divisor is far larger and the Jacobian stays above 0.2.
 
 void main() {
     // One texel per window pixel: the picture is drawn 1:1 from the origin,
@@ -68,7 +73,7 @@ void main() {
     // first two derivatives are continuous at the front (where the two widths
     // meet) and vanish where it ends, so the focused light, which depends on
     // the second derivative, has no seam anywhere.
-    float invWidth = s > 0.0 ? 1.0 / ahead : 1.0 / behind;
+    float invWidth = s > 0.0 ? 1.0 / max(ahead, 0.001) : 1.0 / max(behind, 0.001);
     float x = s * invWidth;
     float q = max(1.0 - x * x, 0.0);
     float envelope = q * q * q * (1.0 + 3.0 * x * x);
@@ -78,12 +83,12 @@ void main() {
     // Height h = E cos(k s - slide dt). Its radial slope, in units of the
     // carrier's, bends the lookup and tilts the light; the slope's own rate
     // of change says how the bending stretches the picture.
-    const float k = 6.2831853 / wavelength;
+    const float k = 6.2831853 / max(wavelength, 0.001);
     const float invK = wavelength / 6.2831853;
     // The phase k s - slide dt, counted in turns, folded to half a turn
     // either way and halved: cos and sin come from that half angle by short
     // polynomials (error below 3e-4) instead of two full evaluations.
-    float turns = s * (1.0 / wavelength) - slide * (1.0 / 6.2831853) * dt;
+    float turns = s * (1.0 / max(wavelength, 0.001)) - slide * (1.0 / 6.2831853) * dt;
     float h = (turns - floor(turns + 0.5)) * 3.14159265;
     float h2 = h * h;
     float sh = h * (1.0 + h2 * (-1.0 / 6.0 + h2 * (1.0 / 120.0 - h2 * (1.0 / 5040.0))));
@@ -95,17 +100,17 @@ void main() {
 
     // Nothing moves or shines at the very centre, where the direction is
     // undefined: the surface calms down over the last few pixels.
-    float t = clamp(dist * (1.0 / centreCalm), 0.0, 1.0);
+    float t = clamp(dist * (1.0 / max(centreCalm, 0.001)), 0.0, 1.0);
     float calm = t * t * (3.0 - 2.0 * t);
     float push = maxShift * slope * calm;
-    float dPush = maxShift * (dSlope * calm + slope * (6.0 / centreCalm) * t * (1.0 - t));
+    float dPush = maxShift * (dSlope * calm + slope * (6.0 / max(centreCalm, 0.001)) * t * (1.0 - t));
 
     // The lookup moves from r to r + push along the radius. The map's
     // Jacobian J is the radial stretch times the stretch around the ring;
     // below 1 the surface gathers light onto this spot, above 1 it spreads
     // it. Written as (1 - J) / J so that flat water gives exactly 0.
     float jacobian = (1.0 + dPush) * (1.0 + push * invDist);
-    float caustic = focus * (1.0 - jacobian) / jacobian;
+    float caustic = focus * (1.0 - jacobian) / max(jacobian, 0.05);
 
     // The moved lookup, filtered between the three texels around it: the
     // cell's two corners on its diagonal and the one on the lookup's side of

@@ -2,13 +2,17 @@
 // frame's cost judged before it gets the canvas.
 //
 //   start ──> failed                     (it did not compile or link)
+//        ├──> refused                    (a loop runs more times a pixel
+//        │                                than any frame affords: unseen)
 //        └──> measuring ──> adopted      (within the frame budget)
 //               │  ^   └──> refused      (too slow, three verdicts in a row)
 //               └──┘ waiting: a verdict of "too slow" is taken again two
 //                    paints later, up to three times, since a stall
 //                    elsewhere in the browser (a page closing, the
 //                    compositor) can make a fast pair look slow once; a
-//                    slow pair is slow every time.
+//                    slow pair is slow every time. A pixel that alone takes
+//                    longer than the budget is a certain verdict: refused
+//                    at once.
 //
 // A job is a plain record; each function takes the job and the renderer
 // (render.js, or a fake of it in the tests) and returns the next job. Every
@@ -16,7 +20,7 @@
 // verdict again. Putting an adopted pair in use is the page state's
 // business.
 
-import { estimateFrameCost } from './budget.js';
+import { estimateFrameCost, heaviestLoop, maxLoopRuns } from './budget.js';
 
 export const verdicts = 3;
 export const verdictWaitPaints = 2;
@@ -29,7 +33,7 @@ export function frameCostOf(renderer, candidate) {
 function judge(job, renderer) {
     const cost = frameCostOf(renderer, job.candidate);
     const attempts = job.attempts + 1;
-    if (cost.slow && attempts < verdicts) {
+    if (cost.slow && attempts < verdicts && !cost.certain) {
         return { ...job, phase: 'measuring', attempts, wait: verdictWaitPaints, cost };
     }
     if (cost.slow) {
@@ -42,8 +46,25 @@ function judge(job, renderer) {
 // Builds texts { vertex, fragment } and takes the first verdict. note: words
 // that go before the outcome in the page's status.
 export function startBuild(renderer, texts, note = '') {
+    // A loop that runs more than any frame can afford is refused before
+    // anything is built or drawn: one pixel of it could hold the page.
+    const loop = heaviestLoop(texts.fragment);
+    if (loop && loop.runs > maxLoopRuns) {
+        const cost = { slow: true, certain: true, loop, ms: Infinity, patches: [] };
+        return { phase: 'refused', note, texts, log: '', adapted: null, candidate: null, attempts: 0, wait: 0, cost };
+    }
     const result = renderer.build(texts.vertex, texts.fragment);
-    const job = { phase: 'failed', note, log: result.log, adapted: result.adapted, candidate: null, attempts: 0, wait: 0, cost: null };
+    const job = {
+        phase: 'failed',
+        note,
+        texts,
+        log: result.log,
+        adapted: result.adapted,
+        candidate: null,
+        attempts: 0,
+        wait: 0,
+        cost: null,
+    };
     if (!result.ok) {
         return job;
     }

@@ -68,6 +68,9 @@ function settle(p, job) {
             renderer.discard(s.pair);
         }
         s.pair = job.candidate;
+        if (!renderer.lost) {
+            s.pairTexts = job.texts; // the last pair known to draw
+        }
         s.due.profile = true;
         frameDue(p);
     }
@@ -94,15 +97,17 @@ function applyBuild(p, job) {
     }
 }
 
-// Builds the editors' text now, in place of any build still judged.
-function build(p, note) {
+// Builds the editors' text (or the texts given) now, in place of any build
+// still judged.
+function build(p, note, what = texts(p)) {
     const { s, renderer, editors, view } = p;
     s.buildWanted = null;
     if (s.drag.phase === 'live') {
         applyDrag(p, endDrag(s.drag, renderer)); // its text is the one built now, or stale
     }
     s.job = cancelBuild(s.job, renderer);
-    const job = startBuild(renderer, texts(p), note);
+    const job = startBuild(renderer, what, note);
+    noteLoss(p, job.texts);
     view.showAdapted(job.adapted);
     const failing = view.showLog(job.log);
     if (job.phase === 'failed') {
@@ -114,6 +119,16 @@ function build(p, note) {
     applyBuild(p, job);
 }
 
+// A context lost by the GPU job that just ran (the browser gives up on a draw
+// that takes too long): the texts of that job are not built again.
+function noteLoss(p, jobTexts) {
+    if (p.renderer.lost && jobTexts) {
+        p.s.fatal = jobTexts;
+    }
+}
+
+const same = (a, b) => a !== null && b !== null && a.vertex === b.vertex && a.fragment === b.fragment;
+
 // --- for the paint loop (loop.js), in its order ---------------------------------------
 
 // At most one GPU job a paint: a build asked for, a verdict again, or the
@@ -123,7 +138,9 @@ function gpuJob(p) {
     if (s.buildWanted) {
         build(p, s.buildWanted.note);
     } else if (s.job) {
-        applyBuild(p, stepBuild(s.job, renderer));
+        const job = s.job;
+        applyBuild(p, stepBuild(job, renderer));
+        noteLoss(p, job.texts);
     } else if (s.drag.phase !== 'idle') {
         applyDrag(p, stepDrag(s.drag, renderer, texts(p), p.now));
     }
@@ -249,6 +266,9 @@ function togglePlay(p) {
 // The context is back and the device has made its own objects again: the
 // picture and the pair are made again. Programs of the old context are
 // dropped, not deleted.
+// A pair whose own measurement lost the context is not built again (that
+// would lose it again, and again): the last pair that was fast enough is
+// built in its place, and the page says why.
 function restore(p) {
     const { s, renderer } = p;
     s.lost = false;
@@ -260,7 +280,22 @@ function restore(p) {
     }
     s.due.profile = true;
     frameDue(p);
-    build(p, 'The WebGL context was lost and is back: the picture and the frame made again, the pair ');
+    const back = 'The WebGL context was lost and is back: the picture and the frame made again, ';
+    if (!same(s.fatal, texts(p))) {
+        build(p, `${back}the pair `);
+    } else if (s.pairTexts && !same(s.pairTexts, s.fatal)) {
+        build(
+            p,
+            `${back}but not the edited pair: measuring it cost the browser its context, so it is not built again (edit it, or Revert). The last pair that was fast enough is `,
+            s.pairTexts,
+        );
+    } else {
+        p.view.say(
+            'status',
+            `${back}but not this pair: measuring it cost the browser its context, so it is not built again. Edit it, or Revert.`,
+            true,
+        );
+    }
 }
 
 // Records one ripple at the pointer as a clip (record.js). Resolves to
@@ -308,6 +343,8 @@ function initialState(still) {
     const s = {
         repository: { vertex: '', fragment: '' },
         pair: null, // the built pair in use (a located program), null before one builds
+        pairTexts: null, // the sources of the last pair known to draw
+        fatal: null, // sources whose measurement lost the context: never built again
         job: null, // a build whose cost is being judged (build.js)
         buildWanted: null, // { note }: a build asked for, run at the next paint
         drag: idleDrag(), // a knob's drag (drag.js)

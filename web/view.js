@@ -3,6 +3,7 @@
 // The page's state (state.js) decides when; this module only writes the
 // elements, and keeps nothing of its own.
 
+import { maxLoopRuns } from './budget.js';
 import { verdicts } from './build.js';
 import { lastTick } from './program.js';
 import { showLog } from './log.js';
@@ -36,6 +37,9 @@ export function createView(document, editors) {
         say,
 
         showAdapted(adapted) {
+            if (!adapted) {
+                return;
+            }
             $('adapted-vertex').textContent = adapted.vertex;
             $('adapted-fragment').textContent = adapted.fragment;
         },
@@ -55,12 +59,14 @@ export function createView(document, editors) {
             if (job.phase === 'failed') {
                 say('status', job.note + (hasPair ? 'build failed: showing the last pair that built' : 'build failed'), true);
             } else if (job.phase === 'refused') {
-                say(
-                    'status',
-                    `${job.note}built, but too slow to draw: a frame would take about ${formatMs(job.cost.ms)} (the budget is ${budgetMs} ms), ` +
-                        'so the frame shows the last pair that was fast enough. Edit it, or Revert.',
-                    true,
-                );
+                const { loop, pixelMs, ms } = job.cost;
+                const why = loop
+                    ? `not built: a loop at line ${loop.line} of myShaderFrag2.glsl runs ${loop.runs.toLocaleString('en')} times for every pixel, ` +
+                      `more than a frame can afford (the budget is ${budgetMs} ms; ${maxLoopRuns.toLocaleString('en')} runs a pixel at most)`
+                    : pixelMs
+                      ? `built, but too slow to draw: a single pixel takes ${formatMs(pixelMs)}, a frame of 480,000 far longer than the budget of ${budgetMs} ms`
+                      : `built, but too slow to draw: a frame would take about ${formatMs(ms)} (the budget is ${budgetMs} ms)`;
+                say('status', `${job.note}${why}, so the frame shows the last pair that was fast enough. Edit it, or Revert.`, true);
             } else {
                 say('status', `${job.note}built: a frame costs about ${formatMs(job.cost.ms)}`);
             }

@@ -2,7 +2,7 @@
 // cheaply for a very slow pair, and not fooled by one stalled patch.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { estimateFrameCost, frameBudgetMs } from '../../web/budget.js';
+import { estimateFrameCost, frameBudgetMs, heaviestLoop, maxLoopRuns } from '../../web/budget.js';
 
 // A pair that costs `perPixel` ms a pixel after a fixed 1 ms a draw; stalls
 // adds 300 ms to the draws it names (counted from 1). Records what it spent.
@@ -41,4 +41,32 @@ test('one stalled patch does not make a fast pair look slow', () => {
         const cost = estimateFrameCost(timePatch);
         assert.equal(cost.slow, false, `stall at draw ${stall}: ${JSON.stringify(cost.patches)}`);
     }
+});
+
+test('a pixel that alone takes a quarter of the budget is a certain verdict after three one-pixel draws', () => {
+    let draws = 0;
+    const heavy = estimateFrameCost(() => (++draws, 80));
+    assert.deepEqual([heavy.slow, heavy.certain, heavy.pixelMs, draws], [true, true, 80, 3]);
+    // One of the two stalled is no verdict: the patches decide.
+    const stalls = [60, 0.2];
+    draws = 0;
+    const fast = estimateFrameCost((w, h) => (++draws === 1 ? 300 : draws <= 3 ? stalls[draws - 2] : 0.2 + w * h * 1e-6));
+    assert.equal(fast.certain, undefined);
+    assert.equal(fast.slow, false);
+});
+
+test('loops are counted from their headers, nested ones multiplied, comments and unknown bounds aside', () => {
+    const main = (body) => `const int N = 1000;\nconst float taps = 3.0;\nvoid main() {\n${body}\n}`;
+    for (const [body, want] of [
+        ['for (int i = 0; i < 200000000; ++i) { x += sin(x); }', { runs: 200000000, line: 4 }],
+        ['for (int i = 0; i < N; i++) {\n    for (int j = 0; j <= 999; j++) x += 1.0;\n}', { runs: 1000000, line: 5 }],
+        ['for (float i = 0.0; i < taps; i += 1.0) { }', { runs: 3, line: 4 }],
+        ['for (int i = 10; i > 0; i -= 2) { }', { runs: 5, line: 4 }],
+        ['for (int i = 0; i < 5; ++i) { }\nfor (int j = 0; j < 7; ++j) { }', { runs: 7, line: 5 }],
+        ['for (float i = 0.0; i < unknown; i += 1.0) { }', null],
+        ['// for (int i = 0; i < 1000000000; ++i) { }', null],
+    ]) {
+        assert.deepEqual(heaviestLoop(main(body)), want, body);
+    }
+    assert.ok(heaviestLoop(main('for (int i = 0; i < 200000000; ++i) { }')).runs > maxLoopRuns);
 });

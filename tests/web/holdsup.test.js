@@ -38,16 +38,53 @@ before(async () => {
 after(() => rm(scratch, { recursive: true, force: true }));
 const text = (p, selector) => p.$eval(selector, (e) => e.textContent);
 
-// The repository's fragment stage with a loop of n sines before its last line.
-async function slowFragment(n) {
+// The repository's fragment stage with a loop of n runs of `body` sines
+// before its last line.
+async function slowFragment(n, body = 1) {
     const lines = (await readFile(path.join(repo, 'data/myShaderFrag2.glsl'), 'utf8')).split('\n');
     const last = lines.findLastIndex((line) => line.includes('gl_FragColor'));
-    lines.splice(
-        last,
-        0,
-        `    float acc = 0.0; for (int i = 0; i < ${n}; i++) { acc += sin(acc + float(i) * uv.x); } colour.rgb += acc * 1e-9;`,
-    );
+    const sines = Array.from({ length: body }, (_, k) => `acc += sin(acc + float(i + ${k}) * uv.x);`).join(' ');
+    lines.splice(last, 0, `    float acc = 0.0; for (int i = 0; i < ${n}; i++) { ${sines} } colour.rgb += acc * 1e-9;`);
     return lines.join('\n');
+}
+
+// A pixel of seconds must not hold the tab for minutes: a loop that runs
+// more than a frame affords is refused unseen; a pair whose single pixel
+// takes a quarter of the budget after a few pixels' draws.
+for (const [what, n, body, said] of [
+    [
+        'a loop of 200,000,000 sines a pixel',
+        200000000,
+        1,
+        /not built: a loop at line \d+ of myShaderFrag2\.glsl runs 200,000,000 times for every pixel/,
+    ],
+    [
+        'a loop whose single pixel takes a quarter of the budget',
+        600000,
+        20,
+        /too slow to draw: a single pixel takes [\d.]+ (ms|s), a frame of 480,000 far longer than the budget of 200 ms/,
+    ],
+]) {
+    test(`${what} is refused within 2 s of its build, and Revert answers within 2 s`, async () => {
+        const { page: p } = await open(chromium.browser, page());
+        const from = await reported(p);
+        await edit(p, 'fragment', await slowFragment(n, body));
+        const edited = Date.now();
+        await nextBuild(p, from);
+        const refused = (Date.now() - edited) / 1000 - 0.4; // the editor waits 0.4 s for the typing to pause
+        const status = await text(p, '#status');
+        console.log(`${what}: refused ${refused.toFixed(2)} s after its build: ${status}`);
+        assert.match(status, said);
+        assert.ok(refused < 2, `${refused} s`);
+        const started = Date.now();
+        const beforeRevert = await reported(p);
+        await p.click('#revert');
+        await nextBuild(p, beforeRevert);
+        const seconds = (Date.now() - started) / 1000;
+        assert.match(await text(p, '#status'), /^built/);
+        assert.ok(seconds < 2, `Revert took ${seconds} s`);
+        await p.close();
+    });
 }
 
 test('a pair far too slow to draw is not drawn; Revert restores the repository pair and the idle frame', async () => {

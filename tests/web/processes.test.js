@@ -45,7 +45,11 @@ function fakeRenderer() {
             assert.ok(live.delete(candidate), `candidate ${candidate.id} discarded twice or unknown`);
         },
         // A verdict starts with one-pixel patches after anything else.
+        lost: false,
         timePatch(candidate, w, h) {
+            if (/LOSES/.test(candidate.text)) {
+                this.lost = true; // the browser gives up on this draw
+            }
             if (w * h === 1 && !(last && last.candidate === candidate && last.pixels === 1)) {
                 candidate.verdicts = (candidate.verdicts || 0) + 1;
                 calls.push('verdict');
@@ -225,7 +229,7 @@ function fakePage(fragment) {
         showAdapted() {},
         showLog: (log) => ({ vertex: [], fragment: log ? [2] : [] }),
         showMeasuring: (job) => said.push(`measuring ${job.attempts}`),
-        showBuild: (job) => said.push(job.phase),
+        showBuild: (job) => said.push(job.note + job.phase),
         showReadout() {},
         showPlaying() {},
         showProfile() {},
@@ -306,4 +310,34 @@ test('the page: a context lost mid-drag drops the stand-in with it; restored, th
         calls.filter((c) => c.frame !== undefined).map((c) => c.frame),
         [f.page.state.pair.id],
     );
+});
+
+test('the page: a pair whose measurement loses the context is not built again; the last fast pair is', () => {
+    const f = fakePage();
+    f.page.edit();
+    f.paint();
+    const fast = f.page.state.pair;
+    assert.ok(fast);
+    f.editors.fragment.text = 'LOSES\nvoid main() { }';
+    f.page.edit();
+    f.paint();
+    f.page.lose();
+    f.r.lost = false; // the browser gives the context back
+    const before = f.r.calls.length;
+    f.page.restore();
+    const builds = f.r.calls.slice(before).filter((c) => c === 'build').length;
+    assert.equal(builds, 1, 'one build on restore');
+    assert.equal(f.page.state.pair.text, fast.text, 'the last fast pair, not the one that lost the context');
+    assert.match(f.said.join('\n'), /not the edited pair: measuring it cost the browser its context/);
+    for (let i = 0; i < 5; ++i) {
+        f.paint();
+    }
+    assert.equal(f.r.calls.slice(before).filter((c) => c === 'build').length, 1, 'and never again');
+
+    // An edit is built as usual.
+    f.editors.fragment.text = 'const float maxShift = 2.8;\nvoid main() { }';
+    f.page.edit();
+    f.paint();
+    assert.equal(f.page.state.pair.text.includes('LOSES'), false);
+    assert.equal(f.r.calls.slice(before).filter((c) => c === 'build').length, 2);
 });

@@ -209,6 +209,41 @@ test('a dragged knob shows each value at the next paint, the frame its text buil
     await p.close();
 });
 
+// Every knob's whole range gives a picture: at both ends of each, with the
+// ripple at radius 150 and with none, no pixel is black (bg0.png has none,
+// and the darkest the look makes a pixel is well above it; a division by
+// zero or the root of a negative number makes it exactly black).
+test('every knob at either end of its range gives a picture, with and without a ripple', async () => {
+    const blackPixels = (frame) => {
+        let n = 0;
+        for (let k = 0; k < frame.data.length; k += 4) {
+            n += frame.data[k] === 0 && frame.data[k + 1] === 0 && frame.data[k + 2] === 0 ? 1 : 0;
+        }
+        return n;
+    };
+    const failures = [];
+    for (const still of ['150,430,280', 'idle']) {
+        const { page: p } = await open(chromium.browser, page(`?still=${still}`));
+        const knobs = await p.$$eval('#knobs input[type=range]', (inputs) =>
+            inputs.map((e) => ({ name: e.dataset.name, min: Number(e.min), max: Number(e.max), value: Number(e.value) })),
+        );
+        assert.ok(knobs.length >= 16, `${knobs.length} knobs`);
+        assert.equal(blackPixels(await grab(p)), 0, `${still}: the repository's values`);
+        for (const knob of knobs) {
+            for (const end of [knob.min, knob.max]) {
+                await turnKnob(p, knob.name, end);
+                const black = blackPixels(await grab(p));
+                if (black > 0) {
+                    failures.push(`${knob.name} = ${end} at ${still}: ${black} black pixels`);
+                }
+            }
+            await turnKnob(p, knob.name, knob.value);
+        }
+        await p.close();
+    }
+    assert.deepEqual(failures, []);
+});
+
 test('a knob that bounds a loop has no stand-in: each turn is a build', async () => {
     const { page: p } = await open(chromium.browser, page('?still=150,430,280'));
     await addLoopBoundKnob(p);
