@@ -12,13 +12,17 @@
 
 const constantLine = /^[ \t]*const[ \t]+float[ \t]+([A-Za-z_]\w*)[ \t]*=[ \t]*([-+]?(?:\d+\.?\d*|\.\d+)(?:[eE][-+]?\d+)?)[ \t]*;/gm;
 
-// Every constant of a source: { name, value, start, end }, start and end
-// bounding the number's text.
+// The text with its comments blanked, every other character where it was.
+const withoutComments = (text) => text.replace(/\/\*[\s\S]*?\*\/|\/\/[^\n]*/g, (comment) => comment.replace(/[^\n]/g, ' '));
+
+// Every constant of a source outside its comments: { name, value, start,
+// end, line }, start and end bounding the number's text, line 1-based.
 export function findConstants(text) {
     const found = [];
-    for (const match of text.matchAll(constantLine)) {
+    for (const match of withoutComments(text).matchAll(constantLine)) {
         const numberAt = match.index + match[0].lastIndexOf(match[2]);
-        found.push({ name: match[1], value: Number(match[2]), start: numberAt, end: numberAt + match[2].length });
+        const line = text.slice(0, numberAt).split('\n').length;
+        found.push({ name: match[1], value: Number(match[2]), start: numberAt, end: numberAt + match[2].length, line });
     }
     return found;
 }
@@ -63,13 +67,22 @@ export function createKnobs(container, editors) {
         const id = `knob-${stage}-${constant.name}`;
         const row = document.createElement('div');
         row.className = 'knob-row';
-        const label = document.createElement('label');
-        label.htmlFor = id;
-        label.textContent = constant.name;
-        label.title = `${editors[stage].fileName}`;
+        // The name leads to the constant's line in its editor.
+        const name = document.createElement('button');
+        name.type = 'button';
+        name.className = 'knob-name';
+        name.textContent = constant.name;
+        name.title = `${editors[stage].fileName}: go to its line`;
+        name.addEventListener('click', () => {
+            const now = findConstants(editors[stage].text).find((c) => c.name === constant.name);
+            if (now) {
+                editors[stage].goTo(now.line);
+            }
+        });
         const input = document.createElement('input');
         input.type = 'range';
         input.id = id;
+        input.setAttribute('aria-label', `${constant.name} (${editors[stage].fileName})`);
         input.dataset.name = constant.name;
         input.dataset.source = stage;
         const output = document.createElement('output');
@@ -79,7 +92,7 @@ export function createKnobs(container, editors) {
         reset.className = 'knob-reset';
         reset.textContent = '↺';
         reset.setAttribute('aria-label', `${constant.name}: back to the repository's value`);
-        row.append(label, input, output, reset);
+        row.append(name, input, output, reset);
 
         const range = rangeOf(repository[stage].get(constant.name) ?? constant.value);
         input.min = String(range.min);

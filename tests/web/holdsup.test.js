@@ -423,36 +423,6 @@ test('a click gives the picture the keyboard: Space then pauses and never scroll
     await p.close();
 });
 
-for (const [width, height] of [
-    [1024, 768],
-    [1360, 900],
-]) {
-    test(`at ${width}×${height} the canvas and an editor are in view, and 80 columns fit`, async () => {
-        const p = await chromium.browser.newPage();
-        await p.setViewport({ width, height });
-        await p.goto(page('?still=idle'));
-        await waitForState(p);
-        const fit = await p.evaluate(() => {
-            const inView = (e) => {
-                const r = e.getBoundingClientRect();
-                return r.top >= 0 && r.left >= 0 && r.right <= innerWidth && r.top + Math.min(r.height, 120) <= innerHeight;
-            };
-            const area = document.getElementById('fragment');
-            area.value = '//' + 'x'.repeat(78) + '\nvoid main() {}\n';
-            return {
-                canvas: inView(document.getElementById('frame')),
-                editor: inView(area),
-                sideways: area.scrollWidth - area.clientWidth,
-                page: document.documentElement.scrollWidth - innerWidth,
-            };
-        });
-        assert.ok(fit.canvas && fit.editor, JSON.stringify(fit));
-        assert.ok(fit.sideways <= 0, `an 80-column line scrolls by ${fit.sideways} px`);
-        assert.ok(fit.page <= 0, `the page scrolls sideways by ${fit.page} px`);
-        await p.close();
-    });
-}
-
 test('a ?still= it does not take is an error that says which forms it takes', async () => {
     for (const value of ['abc', '', '1,2', '1,2,3,4', 'NaN,1,2', '150,,280']) {
         const { page: p, state } = await open(chromium.browser, page(`?still=${encodeURIComponent(value)}`));

@@ -1,0 +1,26 @@
+// Which constants get knobs, without a browser: the plain lines of a
+// source, never one inside a comment, each with the line it is on.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { findConstants } from '../../web/knobs.js';
+
+test('a constant inside a comment gets no knob; the others keep their places and lines', () => {
+    const text = [
+        'const float shown = 1.5;',
+        '/* const float hidden = 2.0;',
+        '   const float alsoHidden = 3.0; */',
+        '// const float commented = 4.0;',
+        'const float second = -0.25; // const float inTrail = 5.0;',
+    ].join('\n');
+    const found = findConstants(text);
+    assert.deepEqual(
+        found.map(({ name, value, line }) => ({ name, value, line })),
+        [
+            { name: 'shown', value: 1.5, line: 1 },
+            { name: 'second', value: -0.25, line: 5 },
+        ],
+    );
+    for (const c of found) {
+        assert.equal(Number(text.slice(c.start, c.end)), c.value, 'start and end bound the number in the text itself');
+    }
+});

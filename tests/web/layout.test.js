@@ -1,0 +1,118 @@
+// What a person sees, at the window sizes people have: no two controls on
+// top of each other, nothing wider than the window, each knob's four parts
+// on one row, the frame 1:1 (800 x 600 CSS pixels) wherever the window is at
+// least 832 px wide, no text under 12 px, and, where the frame is 1:1, 80
+// columns of code without sideways scrolling.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { browserSuite, waitForState } from '../../testkit/browser.js';
+
+const chromium = browserSuite();
+
+// What the page shows at this size, read in the page.
+function measure() {
+    const visible = (e) => {
+        const style = getComputedStyle(e);
+        const r = e.getBoundingClientRect();
+        return style.visibility !== 'hidden' && style.display !== 'none' && r.width > 0 && r.height > 0 && !e.closest('[hidden]');
+    };
+    const box = (e) => {
+        const r = e.getBoundingClientRect();
+        return {
+            id: e.id || e.dataset.name || e.textContent.trim().slice(0, 20) || e.tagName,
+            left: r.left,
+            right: r.right,
+            top: r.top + scrollY,
+            bottom: r.bottom + scrollY,
+        };
+    };
+    const controls = [...document.querySelectorAll('button, input, textarea, select, canvas, output, .file, summary')]
+        .filter((e) => visible(e) && !e.classList.contains('visually-hidden'))
+        .map(box);
+    const overlaps = [];
+    for (let i = 0; i < controls.length; ++i) {
+        for (let j = i + 1; j < controls.length; ++j) {
+            const [a, b] = [controls[i], controls[j]];
+            const w = Math.min(a.right, b.right) - Math.max(a.left, b.left);
+            const h = Math.min(a.bottom, b.bottom) - Math.max(a.top, b.top);
+            if (w > 0.5 && h > 0.5) {
+                overlaps.push(`${a.id} / ${b.id}`);
+            }
+        }
+    }
+    // A row's parts share a row when their middles are level.
+    const knobs = [...document.querySelectorAll('#knobs .knob-row')].map((row) => {
+        const parts = [...row.children].map((e) => e.getBoundingClientRect());
+        const middles = parts.map((r) => r.top + r.height / 2);
+        return {
+            name: row.querySelector('input').dataset.name,
+            parts: parts.length,
+            spread: Math.max(...middles) - Math.min(...middles),
+            lefts: parts.map((r) => Math.round(r.left)),
+        };
+    });
+    const small = [];
+    for (const e of document.querySelectorAll('body *')) {
+        const own = [...e.childNodes].some((n) => n.nodeType === Node.TEXT_NODE && n.textContent.trim());
+        const size = parseFloat(getComputedStyle(e).fontSize);
+        if (own && visible(e) && size < 12) {
+            small.push(`${e.tagName}#${e.id}: ${size}px`);
+        }
+    }
+    const frame = document.getElementById('frame').getBoundingClientRect();
+    const area = document.getElementById('fragment');
+    area.value = '//' + 'x'.repeat(78) + '\nvoid main() {}\n';
+    const editor = area.getBoundingClientRect();
+    return {
+        overlaps,
+        knobs,
+        small,
+        frame: { width: frame.width, height: frame.height },
+        wider: document.documentElement.scrollWidth - innerWidth,
+        sideways: area.scrollWidth - area.clientWidth,
+        editorBeside: editor.left >= frame.right,
+    };
+}
+
+for (const [width, height, touch] of [
+    [390, 844, true],
+    [1024, 768, false],
+    [1280, 800, false],
+    [1440, 900, false],
+    [1920, 1080, false],
+]) {
+    test(`at ${width}×${height}${touch ? ' (touch)' : ''} controls are apart, knobs in rows, the frame ${width >= 832 ? '1:1' : 'fitted'}, text readable`, async () => {
+        const p = await chromium.browser.newPage();
+        await p.emulate({
+            viewport: { width, height, isMobile: touch, hasTouch: touch, deviceScaleFactor: touch ? 3 : 1 },
+            userAgent: touch ? 'phone' : 'desktop',
+        });
+        await p.goto(chromium.url('?still=150,430,280'));
+        await waitForState(p);
+        const seen = await p.evaluate(measure);
+        assert.deepEqual(seen.overlaps, [], 'controls on top of each other');
+        assert.ok(seen.wider <= 0, `the page is ${seen.wider} px wider than the window`);
+        assert.ok(seen.knobs.length >= 16, `${seen.knobs.length} knobs`);
+        for (const knob of seen.knobs) {
+            assert.equal(knob.parts, 4, knob.name);
+            assert.ok(knob.spread <= 2, `${knob.name}: its parts are ${knob.spread} px apart vertically`);
+            assert.deepEqual(knob.lefts, seen.knobs[0].lefts, `${knob.name}: aligned with the others`);
+        }
+        if (width >= 832) {
+            assert.deepEqual(seen.frame, { width: 800, height: 600 }, 'the frame 1:1');
+        } else {
+            assert.ok(
+                Math.abs(seen.frame.width * 3 - seen.frame.height * 4) < 2 && seen.frame.width <= width - 16,
+                JSON.stringify(seen.frame),
+            );
+        }
+        assert.deepEqual(seen.small, [], 'text under 12 px');
+        if (width >= 832) {
+            assert.ok(seen.sideways <= 0, `an 80-column line scrolls by ${seen.sideways} px`);
+        }
+        if (width >= 1520) {
+            assert.ok(seen.editorBeside, 'the sources beside the frame');
+        }
+        await p.close();
+    });
+}
