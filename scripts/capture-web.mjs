@@ -1,6 +1,6 @@
 #!/usr/bin/env node
 // Pictures of the browser page for the README, in headless Chromium:
-//   docs/web-page.png   the page at 1360x900 with a ripple under way
+//   docs/web-page.png   the page at 1600x900 with a ripple under way (the sources beside the 1:1 frame)
 //   docs/profile.png    its measured profile at radius 150
 //   node scripts/capture-web.mjs [DIR]   (default docs/)
 // Needs the test tools (npm ci) and Chromium; serves the repository itself
@@ -13,7 +13,7 @@ const server = await serve();
 const chromium = await launch();
 try {
     const { page } = await open(chromium.browser, `${server.base}/web/index.html`);
-    await page.setViewport({ width: 1360, height: 900 });
+    await page.setViewport({ width: 1600, height: 900 });
     const { x, y } = await canvasPoint(page, 430, 280);
     await page.mouse.move(x, y);
     const from = await reported(page);
