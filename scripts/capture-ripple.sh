@@ -4,6 +4,7 @@
 # Writes OUT_DIR/frames/ripple-NN.png, OUT_DIR/ripple.gif and OUT_DIR/ripple-still.png.
 set -euo pipefail
 demo=$1 out=$2
+# shellcheck source=scripts/lib-demo.sh
 source "$(dirname "$0")/lib-demo.sh"
 need xwd x11-apps
 need convert imagemagick

@@ -85,6 +85,7 @@ demo_end() {
         sleep 0.2
     done
     kill "$demo_pid" 2>/dev/null || true
-    demo_status=0
-    wait "$demo_pid" || demo_status=$?
+    # shellcheck disable=SC2034  # read by the scripts that source this
+    # shellcheck disable=SC2034  # read by the scripts that source this file
+    { demo_status=0; wait "$demo_pid" || demo_status=$?; }
 }

@@ -8,6 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake --preset bench >/dev/null
 cmake --build --preset bench -j "$(nproc)" >/dev/null
+# shellcheck source=scripts/lib-demo.sh
 source scripts/lib-demo.sh
 phase=${PHASE_SECONDS:-10}
 private_display

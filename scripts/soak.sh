@@ -14,6 +14,7 @@
 # Exit status 77 (a skip for CTest) when Xvfb or xdotool is missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source=scripts/lib-demo.sh
 source scripts/lib-demo.sh
 seconds=${SOAK_SECONDS:-${1:-300}}
 demo=${2:-$lib_root/build/shaderdemo}
