@@ -5,7 +5,7 @@ import js from '@eslint/js';
 import globals from 'globals';
 
 export default [
-    { ignores: ['node_modules/', 'build*/', 'out/'] },
+    { ignores: ['node_modules/', 'build*/', 'out/', 'web/vendor/'] },
     js.configs.recommended,
     {
         files: ['**/*.js', '**/*.mjs'],

@@ -20,6 +20,7 @@ try {
     await page.mouse.click(x, y);
     await waitForTicks(page, from, 27);
     await page.click('#play'); // pause, so the profile follows the ripple's radius
+    await page.click('#fragment'); // the caret in the fragment source, to show the editor
     await page.waitForFunction(() => document.getElementById('profile').dataset.radius !== '150');
     await page.screenshot({ path: path.join(dir, 'web-page.png') });
     const { page: still } = await open(chromium.browser, `${server.base}/web/index.html?still=150,430,280`);

@@ -94,6 +94,11 @@ export async function open(browser, url) {
     page.on('pageerror', (error) => errors.push(String(error)));
     await page.goto(url);
     await waitForState(page);
+    // The editors load beside the first frame: wait for them too, where the
+    // page got as far as making them.
+    await page
+        .waitForFunction(() => [...document.querySelectorAll('.editor')].every((e) => e.dataset.editor === 'ready'), { timeout: 20000 })
+        .catch(() => {});
     const state = await page.evaluate(() => document.documentElement.dataset.state);
     return { page, errors, state };
 }
@@ -111,6 +116,11 @@ export async function waitForState(page, timeout = 60000) {
         }));
         throw new Error(`${error.message}; the page says ${JSON.stringify(said)}`);
     }
+    // The editors load beside the first frame: wait for them too, where the
+    // page got as far as making them (a page with no WebGL never does).
+    await page
+        .waitForFunction(() => [...document.querySelectorAll('.editor')].every((e) => e.dataset.editor === 'ready'), { timeout: 20000 })
+        .catch(() => {});
 }
 
 // The canvas as { width, height, data: RGBA bytes, top row first }.

@@ -1,122 +1,224 @@
-// The editors: the two shader sources in text areas with a gutter of line
-// numbers, the failing lines marked in it.
+// The editors: the two shader sources in CodeMirror 6 (web/vendor/
+// codemirror.js), with GLSL colouring, line numbers, bracket matching,
+// search (Ctrl-F), undo over everything (typing, Tab, a knob's drag as one
+// step, Revert, a link's pair) and the build log's errors as diagnostics on
+// the user's own lines (a gutter mark, an underline, the compiler's message
+// on hover and in the lint panel, Ctrl-Shift-M).
 //
-// An edit rebuilds the pair after a short pause (onChange is called once the
-// typing stops). Tab indents, as in a code editor; Escape, then Tab, leaves
-// the editor, so the keyboard alone can move on. "Save" downloads a source
-// under its own file name, ready to drop into data/; "Revert" is the page's
-// business (it refetches the files).
+// An edit rebuilds the pair after a short pause (onChange once the typing
+// stops). Tab indents; Escape, then Tab, leaves the editor, so the keyboard
+// alone can move on (CodeMirror's own rule). "Save" downloads a source under
+// its own file name, ready to drop into data/.
+//
+// For automation the element keeps a text area's shape: its `value` reads
+// and sets the whole text, a set followed by an `input` event is typing it
+// (and rebuilds), and focus(), selectionStart, selectionEnd and
+// setSelectionRange() work on the text. The diagnostics shown are also on
+// the element as JSON in data-diagnostics.
+//
+// CodeMirror is loaded once the page has drawn its first frame (attach()),
+// so that the frame does not wait for it: until then the editor holds its
+// text as a string (every call below works on it), and data-editor on the
+// element turns "ready" once the text is shown in CodeMirror.
+
+import { glsl } from './glsl.js';
 
 const pauseMs = 400;
-const indent = '    ';
 
-// Tell it what to call with listen({ onChange, onInput }): onInput at every
-// edit, onChange once the typing has paused.
-export function createEditor({ textarea, gutter, fileName }) {
-    let handlers = { onChange() {}, onInput() {} };
-    let shown = 0;
-    let marked = new Set();
-    const renderGutter = () => {
-        const lines = textarea.value.split('\n').length;
-        if (shown === lines && !gutter.dataset.stale) {
-            return;
-        }
-        shown = lines;
-        delete gutter.dataset.stale;
-        const fragment = document.createDocumentFragment();
-        for (let i = 1; i <= lines; ++i) {
-            const span = document.createElement('span');
-            span.textContent = String(i);
-            if (marked.has(i)) {
-                span.className = 'error';
-                span.title = 'this line failed to build';
-            }
-            fragment.append(span);
-        }
-        gutter.replaceChildren(fragment);
-    };
-    const update = () => {
-        renderGutter();
-        gutter.scrollTop = textarea.scrollTop;
-    };
-    textarea.addEventListener('scroll', () => {
-        gutter.scrollTop = textarea.scrollTop;
+function looks({ HighlightStyle, EditorView, tags }) {
+    const colours = HighlightStyle.define([
+        { tag: tags.keyword, color: '#c792ea' },
+        { tag: tags.typeName, color: '#82aaff' },
+        { tag: tags.standard(tags.variableName), color: '#ffcb6b' },
+        { tag: tags.number, color: '#f78c6c' },
+        { tag: tags.comment, color: '#7f8c98', fontStyle: 'italic' },
+        { tag: tags.meta, color: '#89ddff' },
+        { tag: tags.operator, color: '#d8dee6' },
+    ]);
+
+    const theme = EditorView.theme(
+        {
+            '&': { height: '100%', backgroundColor: 'var(--panel)', color: 'var(--text)' },
+            '.cm-scroller': { font: 'var(--code)' },
+            '.cm-content': { caretColor: 'var(--text)' },
+            '.cm-gutters': { backgroundColor: 'var(--panel)', color: 'var(--dim)', borderRight: '1px solid #2a333d' },
+            '.cm-activeLine, .cm-activeLineGutter': { backgroundColor: '#222a33' },
+            '&.cm-focused': { outline: 'none' }, // the editor's box shows the focus (style.css)
+            '.cm-selectionBackground, &.cm-focused .cm-selectionBackground, ::selection': { backgroundColor: '#3a4a5c' },
+            '.cm-tooltip': { backgroundColor: 'var(--panel)', color: 'var(--text)', border: '1px solid #4a5866' },
+        },
+        { dark: true },
+    );
+    return { colours, theme };
+}
+
+// The editor's CodeMirror view over `doc`; listener(update) hears every change.
+function makeView(cm, element, doc, { labelledBy, describedBy }, listener) {
+    const { colours, theme } = looks(cm);
+    return new cm.EditorView({
+        parent: element,
+        state: cm.EditorState.create({
+            doc,
+            extensions: [
+                cm.lineNumbers(),
+                cm.highlightActiveLineGutter(),
+                cm.highlightSpecialChars(),
+                cm.history(),
+                cm.drawSelection(),
+                cm.EditorState.tabSize.of(4),
+                cm.indentUnit.of('    '),
+                cm.StreamLanguage.define(glsl),
+                cm.syntaxHighlighting(colours),
+                cm.bracketMatching(),
+                cm.highlightActiveLine(),
+                cm.highlightSelectionMatches(),
+                cm.search({ top: true }),
+                cm.lintGutter(),
+                cm.keymap.of([cm.indentWithTab, ...cm.defaultKeymap, ...cm.historyKeymap, ...cm.searchKeymap, ...cm.lintKeymap]),
+                theme,
+                cm.EditorView.contentAttributes.of({
+                    'aria-labelledby': labelledBy,
+                    'aria-describedby': describedBy,
+                    spellcheck: 'false',
+                    tabindex: '0',
+                }),
+                cm.EditorView.updateListener.of(listener),
+            ],
+        }),
     });
+}
 
+// element: the editor's container (#vertex or #fragment); labelledBy: the
+// id of its file name's heading; describedBy: the id of the keys' hint.
+export function createEditor({ element, fileName, labelledBy, describedBy }) {
+    let handlers = { onChange() {}, onInput() {} };
     let timer = null;
-    textarea.addEventListener('input', () => {
-        update();
+    let group = null; // the knob drag the last change belonged to
+    let cm = null; // CodeMirror, once loaded
+    let view = null;
+    const held = { text: '', selection: [0, 0], diagnostics: [] }; // until then
+    const typed = () => {
         handlers.onInput();
         clearTimeout(timer);
         timer = setTimeout(() => handlers.onChange(), pauseMs);
+    };
+    const text = () => (view ? view.state.doc.toString() : held.text);
+    // A change of the text: in CodeMirror, or to the string it will start from.
+    const change = (from, to, insert, spec) => {
+        if (view) {
+            view.dispatch({ changes: { from, to, insert }, ...spec });
+        } else {
+            held.text = held.text.slice(0, from) + insert + held.text.slice(to);
+        }
+    };
+    const select = (from, to) => {
+        if (view) {
+            view.dispatch({ selection: cm.EditorSelection.range(from, to), scrollIntoView: true });
+        } else {
+            held.selection = [from, to];
+        }
+    };
+    const showDiagnostics = () => {
+        const doc = view.state.doc;
+        const shown = held.diagnostics
+            .filter((d) => d.line >= 1 && d.line <= doc.lines)
+            .map((d) => ({ from: doc.line(d.line).from, to: doc.line(d.line).to, severity: 'error', message: d.message }));
+        view.dispatch(cm.setDiagnostics(view.state, shown));
+    };
+
+    // The text area's shape, for automation.
+    Object.defineProperty(element, 'value', {
+        get: text,
+        set(value) {
+            change(0, text().length, value, { userEvent: 'input.replace' });
+        },
+        configurable: true,
+    });
+    Object.defineProperty(element, 'selectionStart', {
+        get: () => (view ? view.state.selection.main.from : held.selection[0]),
+        configurable: true,
+    });
+    Object.defineProperty(element, 'selectionEnd', {
+        get: () => (view ? view.state.selection.main.to : held.selection[1]),
+        configurable: true,
+    });
+    element.setSelectionRange = (from, to) => select(from, to);
+    // Focusing the element (a script, a test's driver) focuses the text.
+    element.tabIndex = -1;
+    element.addEventListener('focus', () => view && view.focus());
+    // A set of `value` followed by an input event is typing (CodeMirror's own
+    // typing reaches the listener below).
+    element.addEventListener('input', (event) => {
+        if (!view || !view.contentDOM.contains(event.target)) {
+            typed();
+        }
     });
 
-    let released = false; // Escape was pressed: the next Tab moves on
-    textarea.addEventListener('keydown', (event) => {
-        if (event.key === 'Escape') {
-            released = true;
-            return;
-        }
-        if (event.key === 'Tab' && !released && !event.shiftKey && !event.ctrlKey && !event.altKey && !event.metaKey) {
-            event.preventDefault();
-            textarea.setRangeText(indent, textarea.selectionStart, textarea.selectionEnd, 'end');
-            textarea.dispatchEvent(new Event('input'));
-            return;
-        }
-        if (event.key !== 'Shift') {
-            released = false;
-        }
-    });
-    textarea.addEventListener('blur', () => {
-        released = false;
-    });
+    // Loads CodeMirror (once for both editors: the module is cached) and
+    // shows the text in it.
+    const attach = async () => {
+        cm = await import('./vendor/codemirror.js');
+        view = makeView(cm, element, held.text, { labelledBy, describedBy }, (update) => {
+            // Typing, pasting, Tab, undo: every edit of the user's.
+            const own = update.transactions.some((tr) => tr.docChanged && !tr.isUserEvent('set') && !tr.isUserEvent('input.type.knob'));
+            if (own) {
+                group = null;
+                typed();
+            }
+        });
+        view.dispatch({ selection: cm.EditorSelection.range(...held.selection) });
+        showDiagnostics();
+        element.dataset.editor = 'ready';
+    };
 
     return {
         fileName,
-        textarea,
+        element,
+        attach,
         listen(h) {
             handlers = { ...handlers, ...h };
         },
         get text() {
-            return textarea.value;
+            return text();
         },
-        // Replaces the whole text without an edit of its own (no rebuild).
+        // Replaces the whole text, as one step of the undo history, without
+        // an edit of its own (no rebuild): Revert, a link's pair.
         set text(value) {
             clearTimeout(timer);
-            textarea.value = value;
-            update();
+            if (value !== text()) {
+                change(0, text().length, value, { userEvent: 'set', annotations: cm && cm.isolateHistory.of('full') });
+            }
         },
-        // Replaces part of the text in place, keeping the view where it is.
-        replace(start, end, value) {
-            const { scrollTop, scrollLeft } = textarea;
-            textarea.setRangeText(value, start, end, 'preserve');
-            textarea.scrollTop = scrollTop;
-            textarea.scrollLeft = scrollLeft;
+        // Replaces part of the text in place (a knob's number), keeping the
+        // view where it is; the changes of one drag (`drag`, any value that
+        // stays the same for it) are one step of the undo history.
+        replace(start, end, value, drag = null) {
             clearTimeout(timer);
-            update();
+            const annotations = cm && !(drag !== null && drag === group) ? [cm.isolateHistory.of('before')] : [];
+            group = drag;
+            change(start, end, value, { userEvent: 'input.type.knob', annotations });
         },
-        // Marks these 1-based lines as failing (an empty list clears them).
-        mark(lines) {
-            marked = new Set(lines);
-            gutter.dataset.stale = '1';
-            update();
+        // The build log's errors as diagnostics: [{ line, message }], the
+        // lines 1-based; an empty list clears them.
+        mark(diagnostics) {
+            held.diagnostics = diagnostics;
+            element.dataset.diagnostics = JSON.stringify(diagnostics.map(({ line, message }) => ({ line, message })));
+            if (view) {
+                showDiagnostics();
+            }
         },
         // Puts the caret at the start of a line and selects it.
-        goTo(line) {
-            const lines = textarea.value.split('\n');
-            const n = Math.min(Math.max(line, 1), lines.length);
-            let start = 0;
-            for (let i = 0; i < n - 1; ++i) {
-                start += lines[i].length + 1;
+        goTo(lineNumber) {
+            const lines = text().split('\n');
+            const n = Math.min(Math.max(lineNumber, 1), lines.length);
+            const from = lines.slice(0, n - 1).reduce((at, line) => at + line.length + 1, 0);
+            select(from, from + lines[n - 1].length);
+            if (view) {
+                view.focus();
             }
-            textarea.focus();
-            textarea.setSelectionRange(start, start + lines[n - 1].length);
-            const lineHeight = parseFloat(getComputedStyle(textarea).lineHeight) || 17;
-            textarea.scrollTop = Math.max(0, (n - 3) * lineHeight);
-            gutter.scrollTop = textarea.scrollTop;
         },
         save() {
-            const blob = new Blob([textarea.value], { type: 'text/plain' });
+            const blob = new Blob([text()], { type: 'text/plain' });
             const link = document.createElement('a');
             link.href = URL.createObjectURL(blob);
             link.download = fileName;

@@ -99,23 +99,28 @@ export function createKnobs(container, editors) {
         input.max = String(range.max);
         // (A zero constant's 2 / 300 has no short decimal: its top is 0.9933.)
         input.step = String(noiseless((range.max - range.min) / 300));
+        let drags = 0; // the drags so far: each one's changes are one undo step
         const turn = (value) => {
             const now = findConstants(editors[stage].text).find((c) => c.name === constant.name);
             if (!now) {
                 return;
             }
             const literal = floatLiteral(value);
-            editors[stage].replace(now.start, now.end, literal);
+            editors[stage].replace(now.start, now.end, literal, `${key}:${drags}`); // a drag is one undo step
             output.value = literal;
             handlers.onTurn({ stage, name: constant.name, value: Number(literal) });
         };
         input.addEventListener('input', () => turn(Number(input.value)));
-        input.addEventListener('change', () => handlers.onRest());
+        input.addEventListener('change', () => {
+            ++drags;
+            handlers.onRest();
+        });
         reset.addEventListener('click', () => {
             const original = repository[stage].get(constant.name);
             if (original !== undefined) {
                 turn(original);
                 input.value = String(original);
+                ++drags;
                 handlers.onRest();
             }
         });

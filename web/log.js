@@ -3,8 +3,8 @@
 //
 // The renderer writes a log as "vertex shader:", "fragment shader:" or
 // "link:" followed by the messages, their positions already in the user's
-// line numbers ("ERROR: 0:12: ..."). Returns the failing lines of each stage,
-// for the editors' gutters.
+// line numbers ("ERROR: 0:12: ..."). Returns each stage's diagnostics,
+// [{ line, message }], for the editors.
 
 const stageOf = { 'vertex shader:': 'vertex', 'fragment shader:': 'fragment' };
 
@@ -24,7 +24,8 @@ export function showLog(element, log, editors) {
         const at = /\b\d+:(\d+):/.exec(line);
         if (stage && at) {
             const number = Number(at[1]);
-            failing[stage].push(number);
+            // The compiler's words, without "ERROR: 0:12:" in front.
+            failing[stage].push({ line: number, message: line.slice(at.index + at[0].length).trim() || line });
             const button = document.createElement('button');
             button.type = 'button';
             button.textContent = line;

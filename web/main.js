@@ -30,19 +30,27 @@ function boot() {
         ['vertex', 'myShaderVert.glsl'],
         ['fragment', 'myShaderFrag2.glsl'],
     ]) {
-        editors[stage] = createEditor({ textarea: $(stage), gutter: $(`${stage}-lines`), fileName });
+        editors[stage] = createEditor({ element: $(stage), fileName, labelledBy: `${stage}-name`, describedBy: 'keys' });
     }
     const view = createView(document, editors);
     const page = createPage({ renderer, editors, view, root: document.documentElement, still: parseStill(location.search) });
     renderer.listen({ lost: () => page.lose(), restored: () => page.restore() });
     const knobs = createKnobs($('knobs'), editors);
     const controls = createControls({ page, view, editors, knobs, renderer, window, document, location, history });
+    // The editors' CodeMirror loads after the first frame, so that the frame
+    // does not wait for it.
+    const attachEditors = () => Object.values(editors).forEach((editor) => editor.attach().catch((error) => controls.showError(error)));
+    const afterFirstFrame = () => (page.state.frames > 0 || page.state.lost ? attachEditors() : requestAnimationFrame(afterFirstFrame));
     controls
         .start()
-        .then(() => startLoop(page))
+        .then(() => {
+            startLoop(page);
+            requestAnimationFrame(afterFirstFrame);
+        })
         .catch((error) => {
             controls.showError(error);
             page.failed();
+            attachEditors();
         });
 }
 

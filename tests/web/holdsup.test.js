@@ -277,7 +277,7 @@ test('a broken pair and a bad picture keep their own messages', async () => {
     await edit(p, 'vertex', '#version 330\nvoid main() { gl_Position = vec4(0.0); }\n');
     await nextBuild(p, from);
     assert.match(await text(p, '#log'), /ERROR: 0:1: "#version 330" cannot be adapted: this page runs GLSL 1\.10 or 1\.20/);
-    assert.deepEqual(await p.$$eval('#vertex-lines .error', (s) => s.map((e) => e.textContent)), ['1']);
+    assert.deepEqual(await p.$eval('#vertex', (e) => JSON.parse(e.dataset.diagnostics).map((d) => d.line)), [1]);
     await (await p.$('#picture')).uploadFile(files.junk);
     await p.waitForFunction(() => document.getElementById('picture-status').textContent.startsWith('junk.png'));
     assert.match(await text(p, '#log'), /cannot be adapted/, 'the log stays');
@@ -304,9 +304,10 @@ test('the keyboard alone reaches every control, with a visible focus, and Enter 
             const e = document.activeElement;
             const style = getComputedStyle(e);
             const label = e.closest('.file');
-            const shown = label ? getComputedStyle(label) : style;
+            const editor = e.closest('.editor');
+            const shown = getComputedStyle(label || editor || e);
             return {
-                id: e.id || e.dataset.name || e.tagName.toLowerCase(),
+                id: editor ? editor.id : e.id || e.dataset.name || e.tagName.toLowerCase(),
                 visible: (shown.outlineStyle !== 'none' && parseFloat(shown.outlineWidth) > 0) || style.boxShadow !== 'none',
             };
         });
@@ -329,11 +330,14 @@ test('the keyboard alone reaches every control, with a visible focus, and Enter 
     const unseen = visited.filter((v) => !v.visible).map((v) => v.id);
     assert.deepEqual(unseen, [], 'focus is visible everywhere');
 
-    // Tab inside an editor indents.
-    await p.focus('#vertex');
-    await p.evaluate(() => document.getElementById('vertex').setSelectionRange(0, 0));
-    await p.keyboard.press('Tab');
-    assert.ok((await p.$eval('#vertex', (e) => e.value)).startsWith('    #version'), 'Tab indents');
+    // Tab inside an editor indents (on a page of its own: just after an
+    // Escape, the editor lets Tab move on for a moment).
+    const { page: typing } = await open(chromium.browser, page());
+    await typing.focus('#vertex');
+    await typing.evaluate(() => document.getElementById('vertex').setSelectionRange(0, 0));
+    await typing.keyboard.press('Tab');
+    assert.ok((await typing.$eval('#vertex', (e) => e.value)).startsWith('    #version'), 'Tab indents');
+    await typing.close();
 
     // Enter on the canvas: a ripple at the centre, before any pointer.
     const { page: q } = await open(chromium.browser, page());

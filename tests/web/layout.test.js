@@ -62,6 +62,7 @@ function measure() {
     const frame = document.getElementById('frame').getBoundingClientRect();
     const area = document.getElementById('fragment');
     area.value = '//' + 'x'.repeat(78) + '\nvoid main() {}\n';
+    const scroller = area.querySelector('.cm-scroller');
     const editor = area.getBoundingClientRect();
     return {
         overlaps,
@@ -69,7 +70,7 @@ function measure() {
         small,
         frame: { width: frame.width, height: frame.height },
         wider: document.documentElement.scrollWidth - innerWidth,
-        sideways: area.scrollWidth - area.clientWidth,
+        sideways: scroller.scrollWidth - scroller.clientWidth,
         editorBeside: editor.left >= frame.right,
     };
 }

@@ -166,16 +166,34 @@ test('a broken edit shows the log in the user lines and keeps the last frame; Re
     assert.match(log, /\b0:5\b/, log);
     assert.equal(rms(await grab(p), before), 0, 'the last pair that built stays');
     assert.equal(await p.evaluate(() => document.documentElement.dataset.state), 'ready');
-    // The failing line is marked in the gutter, and its log line leads to it.
-    assert.deepEqual(await p.$$eval('#fragment-lines .error', (spans) => spans.map((s) => s.textContent)), ['5']);
+    // The failing line carries the compiler's message as a diagnostic (a
+    // mark in the gutter, an underline on the line), and its log line leads
+    // to it.
+    const diagnostics = await p.$eval('#fragment', (e) => JSON.parse(e.dataset.diagnostics));
+    assert.deepEqual(
+        diagnostics.map((d) => d.line),
+        [5],
+    );
+    assert.ok(diagnostics[0].message.length > 0 && log.includes(diagnostics[0].message), JSON.stringify(diagnostics));
+    const drawn = await p.$eval('#fragment', (e) => {
+        const lines = [...e.querySelectorAll('.cm-line')];
+        return {
+            underlined: lines.findIndex((line) => line.querySelector('.cm-lintRange-error')) + 1,
+            marks: e.querySelectorAll('.cm-lint-marker-error').length,
+        };
+    });
+    assert.deepEqual(drawn, { underlined: 5, marks: 1 });
     await p.click('#log button');
-    const selected = await p.$eval('#fragment', (e) => [document.activeElement === e, e.value.slice(e.selectionStart, e.selectionEnd)]);
+    const selected = await p.$eval('#fragment', (e) => [
+        e.contains(document.activeElement),
+        e.value.slice(e.selectionStart, e.selectionEnd),
+    ]);
     assert.deepEqual(selected, [true, 'this is not GLSL;']);
 
     await p.click('#revert');
     await p.waitForFunction(() => document.getElementById('log').textContent === '');
     assert.equal(await p.$eval('#fragment', (e) => e.value), source);
-    assert.equal(await p.$$eval('#fragment-lines .error', (spans) => spans.length), 0, 'the mark goes with the fault');
+    assert.equal(await p.$eval('#fragment', (e) => e.querySelectorAll('.cm-lint-marker-error').length), 0, 'the mark goes with the fault');
     await afterPaint(p);
     assert.equal(rms(await grab(p), before), 0);
     await p.close();

@@ -1,0 +1,17 @@
+// What the page's editors take from CodeMirror 6, bundled into
+// web/vendor/codemirror.js by scripts/bundle-editor.mjs.
+export {
+    EditorView,
+    keymap,
+    lineNumbers,
+    highlightActiveLine,
+    highlightActiveLineGutter,
+    drawSelection,
+    highlightSpecialChars,
+} from '@codemirror/view';
+export { EditorState, EditorSelection } from '@codemirror/state';
+export { history, historyKeymap, defaultKeymap, indentWithTab, isolateHistory, undo, redo } from '@codemirror/commands';
+export { StreamLanguage, syntaxHighlighting, HighlightStyle, bracketMatching, indentOnInput, indentUnit } from '@codemirror/language';
+export { search, searchKeymap, highlightSelectionMatches } from '@codemirror/search';
+export { lintGutter, setDiagnostics, lintKeymap } from '@codemirror/lint';
+export { tags } from '@lezer/highlight';

@@ -1,0 +1,92 @@
+// The editors as a person uses them: undo covers typing, a knob's whole drag
+// as one step, and Revert; GLSL is coloured; search opens; and the editor's
+// bundle is what the lockfile makes.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { readFile } from 'node:fs/promises';
+import path from 'node:path';
+import { browserSuite, open, repo, reported, nextBuild, rewrite } from '../../testkit/browser.js';
+
+const chromium = browserSuite();
+const source = (p, id) => p.$eval(`#${id}`, (e) => e.value);
+
+async function undo(p, id) {
+    await p.focus(`#${id}`);
+    await p.keyboard.down('Control');
+    await p.keyboard.press('z');
+    await p.keyboard.up('Control');
+}
+
+test('undo takes back a knob drag as one step, then the typing before it, and Revert', async () => {
+    const { page: p } = await open(chromium.browser, chromium.url('?still=150,430,280'));
+    const repository = await source(p, 'fragment');
+    await rewrite(p, 'fragment', (text) => text.replace('const float focus = 0.28;', 'const float focus = 0.3;'));
+    const typed = await source(p, 'fragment');
+    // A drag: several values, then the hand lets go.
+    const from = await reported(p);
+    await p.$eval('#knobs input[data-name="maxShift"]', (e) => {
+        for (const v of [3.36, 5.6, 8.4]) {
+            e.value = String(v);
+            e.dispatchEvent(new Event('input'));
+        }
+        e.dispatchEvent(new Event('change'));
+    });
+    await nextBuild(p, from);
+    assert.match(await source(p, 'fragment'), /^const float maxShift = 8\.4;/m);
+    await undo(p, 'fragment');
+    assert.equal(await source(p, 'fragment'), typed, 'one undo: the text before the drag');
+    await undo(p, 'fragment');
+    assert.equal(await source(p, 'fragment'), repository, 'a second: the typing too');
+
+    // Revert is undone like any edit.
+    await rewrite(p, 'fragment', (text) => text.replace('const float sheen = 0.10;', 'const float sheen = 0.2;'));
+    const edited = await source(p, 'fragment');
+    const before = await reported(p);
+    await p.click('#revert');
+    await nextBuild(p, before);
+    assert.equal(await source(p, 'fragment'), repository);
+    await undo(p, 'fragment');
+    assert.equal(await source(p, 'fragment'), edited, 'Revert undone');
+    await p.close();
+});
+
+test('the sources are coloured as GLSL and Ctrl-F opens the search', async () => {
+    const { page: p } = await open(chromium.browser, chromium.url('?still=idle'));
+    const colours = await p.$eval('#vertex', (e) => {
+        const colourOf = (word) => {
+            const span = [...e.querySelectorAll('.cm-line span')].find((s) => s.textContent === word);
+            return span ? getComputedStyle(span).color : null;
+        };
+        return {
+            keyword: colourOf('uniform'),
+            type: colourOf('float'),
+            comment: colourOf('// Ripple, vertex stage. The library feeds the bitmap quad through the'),
+        };
+    });
+    assert.ok(colours.keyword && colours.type && colours.comment, JSON.stringify(colours));
+    assert.equal(new Set(Object.values(colours)).size, 3, `three colours: ${JSON.stringify(colours)}`);
+    await p.focus('#vertex');
+    await p.keyboard.down('Control');
+    await p.keyboard.press('f');
+    await p.keyboard.up('Control');
+    await p.waitForSelector('#vertex .cm-search input[name="search"]');
+    await p.close();
+});
+
+test('remaking the editor bundle from the lockfile gives the same bytes', async (t) => {
+    let makeBundle;
+    try {
+        await import('esbuild');
+        ({ makeBundle } = await import('../../scripts/bundle-editor.mjs'));
+    } catch {
+        t.skip('esbuild (npm ci) is not installed');
+        return;
+    }
+    const { bundle, licences } = await makeBundle();
+    assert.equal(
+        bundle,
+        await readFile(path.join(repo, 'web/vendor/codemirror.js'), 'utf8'),
+        'web/vendor/codemirror.js: run node scripts/bundle-editor.mjs',
+    );
+    assert.equal(licences, await readFile(path.join(repo, 'web/vendor/LICENSES.txt'), 'utf8'));
+});
