@@ -50,6 +50,23 @@ test('undo takes back a knob drag as one step, then the typing before it, and Re
     await p.close();
 });
 
+test("a knob's name leads to its constant's line in the editor", async () => {
+    const { page: p } = await open(chromium.browser, chromium.url('?still=idle'));
+    for (const [name, id] of [
+        ['wavelength', 'fragment'],
+        ['swellEnd', 'vertex'],
+    ]) {
+        await p.click(`#knobs .knob-row:has(input[data-name="${name}"]) .knob-name`);
+        const selected = await p.$eval(`#${id}`, (e) => [
+            e.contains(document.activeElement),
+            e.value.slice(e.selectionStart, e.selectionEnd),
+        ]);
+        assert.equal(selected[0], true, `${name}: the ${id} editor has the focus`);
+        assert.match(selected[1], new RegExp(`^const float ${name} = `), name);
+    }
+    await p.close();
+});
+
 test('the sources are coloured as GLSL and Ctrl-F opens the search', async () => {
     const { page: p } = await open(chromium.browser, chromium.url('?still=idle'));
     const colours = await p.$eval('#vertex', (e) => {
