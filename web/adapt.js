@@ -58,6 +58,13 @@ function dropVersion(text) {
     return text.replace(/^[ \t]*#[ \t]*version\b[^\n]*/gm, '');
 }
 
+// A source with its comments blanked, every other character where it was,
+// so that positions and line numbers still point into the text.
+export const withoutComments = (text) => text.replace(/\/\*[\s\S]*?\*\/|\/\/[^\n]*/g, (comment) => comment.replace(/[^\n]/g, ' '));
+
+// The functions that need OES_standard_derivatives in WebGL 1.
+const derivativeCall = /\b(dFdx|dFdy|fwidth)\b/;
+
 // Versions whose language WebGL 1 shares once the built-ins are renamed:
 // desktop GLSL 1.10 and 1.20, and GLSL ES 1.00 itself.
 const adaptable = new Set(['100', '110', '120']);
@@ -69,7 +76,7 @@ const adaptable = new Set(['100', '110', '120']);
 // without which dFdx, dFdy and fwidth do not compile in WebGL 1.
 // Returns null, or { line, message } with the user's line number.
 export function precheck(text, stage, derivatives = true) {
-    const code = text.replace(/\/\*[\s\S]*?\*\//g, (c) => c.replace(/[^\n]/g, ' ')).replace(/\/\/[^\n]*/g, '');
+    const code = withoutComments(text);
     const lines = code.split('\n');
     for (let i = 0; i < lines.length; ++i) {
         const version = /^[ \t]*#[ \t]*version\b[ \t]*(\S*)[ \t]*(\S*)/.exec(lines[i]);
@@ -94,7 +101,7 @@ export function precheck(text, stage, derivatives = true) {
         }
     }
     if (stage === 'fragment' && !derivatives) {
-        const at = lines.findIndex((line) => /\b(dFdx|dFdy|fwidth)\b/.test(line));
+        const at = lines.findIndex((line) => derivativeCall.test(line));
         if (at >= 0) {
             return {
                 line: at + 1,
@@ -115,7 +122,7 @@ export function precheck(text, stage, derivatives = true) {
 // stage: 'vertex' or 'fragment'. Returns { source, headerLines }.
 export function adapt(text, stage) {
     const header = stage === 'vertex' ? [...vertexHeader] : [...fragmentHeader];
-    if (stage === 'fragment' && /\b(dFdx|dFdy|fwidth)\b/.test(text)) {
+    if (stage === 'fragment' && derivativeCall.test(text)) {
         header.unshift('#extension GL_OES_standard_derivatives : enable');
     }
     const body = rename(dropVersion(text), stage === 'vertex' ? vertexNames : fragmentNames);

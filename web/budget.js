@@ -12,6 +12,7 @@
 // of milliseconds to find out. Above the budget the pair is not drawn on the
 // clock.
 
+import { withoutComments } from './adapt.js';
 import { screenH, screenW, stateAt } from './program.js';
 
 export const frameBudgetMs = 200; // five frames a second still animates
@@ -155,7 +156,7 @@ function bodyEnd(code, from) {
 // The runs of the loop nest that runs most for one pixel: { runs, line }, or
 // null without loops whose count can be told.
 export function heaviestLoop(text) {
-    const code = text.replace(/\/\*[\s\S]*?\*\//g, (c) => c.replace(/[^\n]/g, ' ')).replace(/\/\/[^\n]*/g, '');
+    const code = withoutComments(text);
     const constants = new Map([...code.matchAll(constDeclaration)].map((m) => [m[1], Number(m[2])]));
     const value = (expr) => {
         const e = expr.trim();

@@ -104,9 +104,9 @@ export function createEditor({ element, fileName, labelledBy, describedBy }) {
     };
     const text = () => (view ? view.state.doc.toString() : held.text);
     // A change of the text: in CodeMirror, or to the string it will start from.
-    const change = (from, to, insert, spec) => {
+    const change = (from, to, insert, details) => {
         if (view) {
-            view.dispatch({ changes: { from, to, insert }, ...spec });
+            view.dispatch({ changes: { from, to, insert }, ...details });
         } else {
             held.text = held.text.slice(0, from) + insert + held.text.slice(to);
         }

@@ -10,10 +10,9 @@
 // one, -1 to 1 for zero), and its reset button puts back the repository's
 // value.
 
-const constantLine = /^[ \t]*const[ \t]+float[ \t]+([A-Za-z_]\w*)[ \t]*=[ \t]*([-+]?(?:\d+\.?\d*|\.\d+)(?:[eE][-+]?\d+)?)[ \t]*;/gm;
+import { withoutComments } from './adapt.js';
 
-// The text with its comments blanked, every other character where it was.
-const withoutComments = (text) => text.replace(/\/\*[\s\S]*?\*\/|\/\/[^\n]*/g, (comment) => comment.replace(/[^\n]/g, ' '));
+const constantLine = /^[ \t]*const[ \t]+float[ \t]+([A-Za-z_]\w*)[ \t]*=[ \t]*([-+]?(?:\d+\.?\d*|\.\d+)(?:[eE][-+]?\d+)?)[ \t]*;/gm;
 
 // Every constant of a source outside its comments: { name, value, start,
 // end, line }, start and end bounding the number's text, line 1-based.
