@@ -6,7 +6,7 @@
 // Needs the test tools (npm ci) and Chromium; serves the repository itself
 // on a free port of 127.0.0.1.
 import path from 'node:path';
-import { serve, launch, open, canvasPoint, repo, reported, waitForTicks } from '../testkit/browser.js';
+import { serve, launch, open, canvasPoint, repo, reported, pauseAfterTicks } from '../testkit/browser.js';
 
 const dir = path.resolve(process.argv[2] || path.join(repo, 'docs'));
 const server = await serve();
@@ -18,8 +18,7 @@ try {
     await page.mouse.move(x, y);
     const from = await reported(page);
     await page.mouse.click(x, y);
-    await waitForTicks(page, from, 27);
-    await page.click('#play'); // pause, so the profile follows the ripple's radius
+    await pauseAfterTicks(page, from, 27); // paused, so the profile follows the ripple's radius
     await page.click('#fragment'); // the caret in the fragment source, to show the editor
     await page.waitForFunction(() => document.getElementById('profile').dataset.radius !== '150');
     await page.screenshot({ path: path.join(dir, 'web-page.png') });

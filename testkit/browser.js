@@ -227,14 +227,22 @@ export async function reported(page) {
     });
 }
 
-// Waits until the page has run `ticks` more ripple ticks than `from` (a
-// reported() value) and drawn a frame after them.
-export async function waitForTicks(page, from, ticks, timeout = 60000) {
+// Pauses the timeline in the page as soon as it has run `ticks` more ticks
+// than `from` (a reported() value), then waits for the paint after it: the
+// frame then stays on the ripple however long the test takes to read it.
+export async function pauseAfterTicks(page, from, ticks, timeout = 60000) {
     await page.waitForFunction(
-        (target) => Number(document.documentElement.dataset.tick) >= target,
+        (target) => {
+            if (Number(document.documentElement.dataset.tick) < target) {
+                return false;
+            }
+            document.getElementById('play').click();
+            return true;
+        },
         { timeout, polling: 'raf' },
         from.tick + ticks,
     );
+    await afterPaint(page);
 }
 
 // Waits until the page has painted twice more: whatever was changed before

@@ -24,7 +24,7 @@ import {
     canvasPoint,
     repo,
     reported,
-    waitForTicks,
+    pauseAfterTicks,
     afterPaint,
     nextBuild,
 } from '../../testkit/browser.js';
@@ -116,12 +116,13 @@ test('a pair far too slow to draw is not drawn; Revert restores the repository p
 test('a pair under the budget still animates', async () => {
     const { page: p } = await open(chromium.browser, page());
     // Calibrate on this machine: the cost of 200 sines a pixel, then a loop
-    // for about half the budget (the rest is room for a busy machine).
+    // for about a quarter of the budget (the rest is room for a busy
+    // machine, whose measurements vary by twice from one build to the next).
     let from = await reported(p);
     await edit(p, 'fragment', await slowFragment(200));
     await nextBuild(p, from);
     const perSine = Number(await p.evaluate(() => document.documentElement.dataset.frameCost)) / 200;
-    const n = Math.max(1, Math.floor(frameBudgetMs / 2 / perSine));
+    const n = Math.max(1, Math.floor(frameBudgetMs / 4 / perSine));
     from = await reported(p);
     await edit(p, 'fragment', await slowFragment(n));
     await nextBuild(p, from);
@@ -132,8 +133,11 @@ test('a pair under the budget still animates', async () => {
     const at = await canvasPoint(p, 400, 300);
     from = await reported(p);
     await p.mouse.click(at.x, at.y);
-    await waitForTicks(p, from, 20);
-    await afterPaint(p);
+    // Paused at once: a busy machine may take longer to read the frame than
+    // the whole ripple takes to end.
+    await pauseAfterTicks(p, from, 20);
+    const tick = (await reported(p)).rippleTick;
+    assert.ok(tick >= 20 && tick < 123, `paused during the ripple, at tick ${tick}`);
     assert.ok(rms(await grab(p), idle) > 0, 'the ripple is drawn with this pair');
     await p.close();
 });
@@ -345,8 +349,7 @@ test('the keyboard alone reaches every control, with a visible focus, and Enter 
     await q.focus('#frame');
     const from = await reported(q);
     await q.keyboard.press('Enter');
-    await waitForTicks(q, from, 30);
-    await afterPaint(q);
+    await pauseAfterTicks(q, from, 30);
     const ring = changedPixels(await grab(q), idle);
     assert.ok(ring.count > 1000 && Math.hypot(ring.x - 400, ring.y - 300) < 12, JSON.stringify(ring));
     await q.close();
@@ -391,9 +394,7 @@ test('on a phone the whole canvas shows, the code is readable, and a tap ripples
     const at = await canvasPoint(p, 250, 200);
     const from = await reported(p);
     await p.touchscreen.tap(at.x, at.y);
-    await waitForTicks(p, from, 30);
-    await p.$eval('#play', (e) => e.click());
-    await afterPaint(p);
+    await pauseAfterTicks(p, from, 30);
     const readout = await p.$eval('#readout', (e) => e.value);
     const [, radius, x, y] = /radius (\d+) .*warp on · pointer \((\d+), (\d+)\)/.exec(readout) || [];
     assert.ok(radius > 0, readout);

@@ -21,7 +21,7 @@ import {
     canvasPoint,
     repo,
     reported,
-    waitForTicks,
+    pauseAfterTicks,
     afterPaint,
     nextBuild,
 } from '../../testkit/browser.js';
@@ -122,7 +122,7 @@ for (const [button, starts] of [
         await p.mouse.move(at.x, at.y);
         const from = await reported(p);
         await p.mouse.click(at.x, at.y, { button });
-        await waitForTicks(p, from, 30);
+        await pauseAfterTicks(p, from, 30);
         const ring = changedPixels(await grab(p), idle);
         if (starts) {
             assert.ok(ring.count > 1000, `changed pixels: ${ring.count}`);
