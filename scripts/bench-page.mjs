@@ -1,9 +1,13 @@
 #!/usr/bin/env node
 // The browser page's pace on this machine, in headless Chromium (WebGL
-// through ANGLE on SwiftShader): frames drawn a second while a ripple runs,
-// values shown a second while a knob is dragged (through its stand-in, and
-// as rebuilds for a knob that has none), and the time the text's build takes
-// once the hand rests.
+// through ANGLE on SwiftShader): frames drawn a second while a ripple runs
+// (alone, and compared with the repository's pair as a split and as the
+// difference), values shown a second while a knob is dragged (through its
+// stand-in, and as rebuilds for a knob that has none), and the time the
+// text's build takes once the hand rests; and what the renderer's draws
+// cost on a canvas of their own, each waited for: a frame, a comparison's
+// (both pairs, then split or difference) and its numbers (the raw
+// difference read back and counted).
 // Medians of several runs, printed as a table.
 //   node scripts/bench-page.mjs [RUNS] [WIDTHxHEIGHT]   (default 5, 1024x768)
 // The window's size matters: the browser composites the whole page in
@@ -17,7 +21,80 @@ const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.l
 
 const server = await serve();
 const chromium = await launch();
-const rows = { ripple: [], paints: [], values: [], rest: [], rebuilds: [] };
+const rows = { ripple: [], paints: [], split: [], difference: [], values: [], rest: [], rebuilds: [], draws: [] };
+// The renderer's draws on a canvas of their own, in the page: medians of 15
+// of each, in ms, each waited for with a one-pixel read.
+async function drawCosts(page) {
+    return page.evaluate(async () => {
+        const { createRenderer } = await import('./render.js');
+        const { differenceStats } = await import('./compare.js');
+        const { stateAt } = await import('./program.js');
+        const canvas = document.createElement('canvas');
+        canvas.width = 800;
+        canvas.height = 600;
+        const renderer = createRenderer(canvas);
+        const text = async (name) => (await fetch(`../data/${name}`)).text();
+        const picture = new Image();
+        picture.src = '../data/bg0.png';
+        await picture.decode();
+        renderer.setPicture(picture);
+        const { candidate } = renderer.build(await text('myShaderVert.glsl'), await text('myShaderFrag2.glsl'));
+        const state = stateAt(150, 430, 280);
+        const gl = renderer.device.gl;
+        const pixel = new Uint8Array(4);
+        const time = (draw) => {
+            const ms = [];
+            for (let i = 0; i < 16; ++i) {
+                const start = performance.now();
+                draw();
+                gl.readPixels(0, 0, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, pixel);
+                ms.push(performance.now() - start);
+            }
+            ms.shift(); // the first draw compiles for the rasterizer
+            return ms.sort((a, b) => a - b)[Math.floor(ms.length / 2)];
+        };
+        return {
+            frame: time(() => renderer.drawFrame(candidate, state)),
+            split: time(() => renderer.drawComparison(candidate, candidate, { view: 'split', split: 400 }, state)),
+            difference: time(() => renderer.drawComparison(candidate, candidate, { view: 'difference', split: 400 }, state)),
+            numbers: time(() => differenceStats(renderer.comparisonDifference())),
+        };
+    });
+}
+// Frames drawn and paints seen over one second in the middle of a ripple
+// started now at (430, 280).
+async function ripplePace(page) {
+    const at = await canvasPoint(page, 430, 280);
+    await page.mouse.move(at.x, at.y);
+    await page.mouse.click(at.x, at.y);
+    return page.evaluate(async () => {
+        const d = document.documentElement.dataset;
+        const paint = () => new Promise((resolve) => requestAnimationFrame(resolve));
+        while (Number(d.rippleTick) !== 0) {
+            await paint(); // the click's own tick
+        }
+        while (Number(d.rippleTick) < 20) {
+            await paint();
+        }
+        const frames = Number(d.frames);
+        let paints = 0;
+        const start = performance.now();
+        while (performance.now() - start < 1000) {
+            await paint();
+            ++paints;
+        }
+        const seconds = (performance.now() - start) / 1000;
+        return { frames: (Number(d.frames) - frames) / seconds, paints: paints / seconds };
+    });
+}
+// The same with the comparison shown as view.
+async function comparedPace(page, view) {
+    await page.click(`#compare label:has(input[value="${view}"])`);
+    await page.waitForFunction((view) => document.documentElement.dataset.compare === view, { polling: 'raf' }, view);
+    const pace = await ripplePace(page);
+    await page.click('#compare label:has(input[value="off"])');
+    return pace.frames;
+}
 // A knob dragged for two seconds, one move a paint: values drawn a second
 // (stand-in frames and builds alike), then the time from the last move to
 // the text's build.
@@ -49,27 +126,12 @@ try {
     for (let run = 0; run < runs; ++run) {
         const { page } = await open(chromium.browser, `${server.base}/web/index.html`);
         await page.setViewport({ width, height });
-        const at = await canvasPoint(page, 430, 280);
-        await page.mouse.move(at.x, at.y);
-        await page.mouse.click(at.x, at.y);
-        // Frames drawn and paints seen over one second in the middle of the ripple.
-        const pace = await page.evaluate(async () => {
-            const d = document.documentElement.dataset;
-            while (Number(d.rippleTick) < 20) {
-                await new Promise((resolve) => requestAnimationFrame(resolve));
-            }
-            const frames = Number(d.frames);
-            let paints = 0;
-            const start = performance.now();
-            while (performance.now() - start < 1000) {
-                await new Promise((resolve) => requestAnimationFrame(resolve));
-                ++paints;
-            }
-            const seconds = (performance.now() - start) / 1000;
-            return { frames: (Number(d.frames) - frames) / seconds, paints: paints / seconds };
-        });
+        const pace = await ripplePace(page);
         rows.ripple.push(pace.frames);
         rows.paints.push(pace.paints);
+        rows.split.push(await comparedPace(page, 'split'));
+        rows.difference.push(await comparedPace(page, 'difference'));
+        rows.draws.push(await drawCosts(page));
         const held = await dragRate(page, 'wavelength');
         rows.values.push(held.perSecond);
         rows.rest.push(held.restMs);
@@ -85,6 +147,12 @@ try {
 console.log(`| page at ${width}×${height}, ${runs} runs (median) | value |`);
 console.log('|---|---|');
 console.log(`| frames drawn a second while a ripple runs | ${median(rows.ripple).toFixed(1)} (paints ${median(rows.paints).toFixed(1)}) |`);
+console.log(`| the same, compared with the repository's pair as a split | ${median(rows.split).toFixed(1)} |`);
+console.log(`| the same, compared as the difference | ${median(rows.difference).toFixed(1)} |`);
+const drawn = (key) => median(rows.draws.map((d) => d[key])).toFixed(1);
+console.log(`| a frame of the repository's pair, drawn and waited for | ${drawn('frame')} ms |`);
+console.log(`| a comparison's frame: both pairs, then the split / the difference | ${drawn('split')} / ${drawn('difference')} ms |`);
+console.log(`| the comparison's numbers: the raw difference read back and counted | ${drawn('numbers')} ms |`);
 console.log(`| values shown a second while a knob is dragged | ${median(rows.values).toFixed(1)} |`);
 console.log(`| from the last move to the text's build | ${median(rows.rest).toFixed(0)} ms |`);
 console.log(`| rebuilds a second while a knob with no stand-in (a loop bound) is dragged | ${median(rows.rebuilds).toFixed(1)} |`);

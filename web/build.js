@@ -20,18 +20,19 @@
 // verdict again. Putting an adopted pair in use is the page state's
 // business.
 
-import { estimateFrameCost, heaviestLoop, maxLoopRuns } from './budget.js';
+import { estimateFrameCost, frameBudgetMs, heaviestLoop, maxLoopRuns } from './budget.js';
 
 export const verdicts = 3;
 export const verdictWaitPaints = 2;
 
-// The budget's estimate of a frame of a built candidate.
-export function frameCostOf(renderer, candidate) {
-    return estimateFrameCost((w, h, x, y, state) => renderer.timePatch(candidate, w, h, x, y, state));
+// The budget's estimate of a frame of a built candidate, judged against
+// budgetMs (less than the whole budget while another pair shares the frame).
+export function frameCostOf(renderer, candidate, budgetMs = frameBudgetMs) {
+    return estimateFrameCost((w, h, x, y, state) => renderer.timePatch(candidate, w, h, x, y, state), budgetMs);
 }
 
 function judge(job, renderer) {
-    const cost = frameCostOf(renderer, job.candidate);
+    const cost = frameCostOf(renderer, job.candidate, job.budgetMs);
     const attempts = job.attempts + 1;
     if (cost.slow && attempts < verdicts && !cost.certain) {
         return { ...job, phase: 'measuring', attempts, wait: verdictWaitPaints, cost };
@@ -44,14 +45,15 @@ function judge(job, renderer) {
 }
 
 // Builds texts { vertex, fragment } and takes the first verdict. note: words
-// that go before the outcome in the page's status.
-export function startBuild(renderer, texts, note = '') {
+// that go before the outcome in the page's status; budgetMs: what a frame of
+// this pair may cost (the whole budget, or what a comparison leaves).
+export function startBuild(renderer, texts, note = '', budgetMs = frameBudgetMs) {
     // A loop that runs more than any frame can afford is refused before
     // anything is built or drawn: one pixel of it could hold the page.
     const loop = heaviestLoop(texts.fragment);
     if (loop && loop.runs > maxLoopRuns) {
         const cost = { slow: true, certain: true, loop, ms: Infinity, patches: [] };
-        return { phase: 'refused', note, texts, log: '', adapted: null, candidate: null, attempts: 0, wait: 0, cost };
+        return { phase: 'refused', note, texts, log: '', adapted: null, candidate: null, attempts: 0, wait: 0, cost, budgetMs };
     }
     const result = renderer.build(texts.vertex, texts.fragment);
     const job = {
@@ -64,6 +66,7 @@ export function startBuild(renderer, texts, note = '') {
         attempts: 0,
         wait: 0,
         cost: null,
+        budgetMs,
     };
     if (!result.ok) {
         return job;

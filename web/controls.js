@@ -1,9 +1,11 @@
 // The page's controls: the pointer and keys on the picture, the timeline's
-// buttons, the editors and knobs, pictures, Revert and Save, the link and
-// the clip. Each turns an event into one of the page state's named changes
+// buttons, the editors and knobs, Open (and files dropped on an editor),
+// pictures, Revert and Save, the comparison and its split's handle, the link
+// and the clip. Each turns an event into one of the page state's named changes
 // (state.js) and says what happened in words; none keeps state of its own.
 
 import { decodePair, encodePair, maxLinkLength } from './share.js';
+import { readSources } from './open.js';
 import { canRecord, clipFileName } from './record.js';
 import { lastTick, screenH, screenW, startsRipple } from './program.js';
 import { preparePicture } from './picture.js';
@@ -57,20 +59,91 @@ function showPair({ page, editors, knobs }, pair, note = '') {
 
 const showError = (view, error) => view.say('status', String(error.message || error), true);
 
+// The address no longer describes the pair shown (Revert, files opened): its
+// #pair= goes, without a hashchange.
+function forgetLink({ location, history }) {
+    if (location.hash) {
+        history.replaceState(null, '', location.pathname + location.search);
+    }
+}
+
+// Files chosen with Open… or dropped on an editor: each to its stage, built
+// as an edit is, one undo step in each editor it changed; or, if any of them
+// cannot be taken, none, and the message names it.
+async function openFiles(c, files) {
+    const { page, editors, knobs, view, $ } = c;
+    let sources;
+    try {
+        sources = await readSources(files);
+    } catch (error) {
+        view.say('open-status', error.message, true);
+        return;
+    }
+    const opened = Object.entries(sources).map(([stage, { name, text }]) => {
+        editors[stage].text = text;
+        return `${name} as the ${stage} source`;
+    });
+    knobs.sync();
+    forgetLink(c);
+    const list = opened.join(' and ');
+    view.say('open-status', `opened ${list}`);
+    $('edited').textContent =
+        `Opened from files: ${list}. Revert returns to the repository's files; Ctrl-Z in an editor takes its file back.`;
+    $('edited').hidden = false;
+    page.edit(
+        `opened ${Object.values(sources)
+            .map((source) => source.name)
+            .join(' and ')}: `,
+    );
+}
+
 function wireSources(c) {
     const { page, editors, knobs, $ } = c;
     for (const stage of ['vertex', 'fragment']) {
         editors[stage].listen({ onChange: () => page.edit(), onInput: () => knobs.sync() });
     }
     knobs.listen({ onTurn: (turn) => page.turn(turn), onRest: () => page.rest() });
+    $('open').addEventListener('change', (event) => {
+        openFiles(c, [...event.target.files]);
+        event.target.value = ''; // the same files chosen again open again
+    });
+    // Files dropped on an editor open as with Open… (by their names and
+    // texts, whichever editor took the drop); text dragged within or between
+    // the editors stays CodeMirror's own. Caught on the way down, before
+    // CodeMirror would paste the files' text where they fell.
+    const carriesFiles = (event) => event.dataTransfer && [...event.dataTransfer.types].includes('Files');
+    for (const stage of ['vertex', 'fragment']) {
+        const element = editors[stage].element;
+        element.addEventListener(
+            'dragover',
+            (event) => {
+                if (carriesFiles(event)) {
+                    event.preventDefault();
+                    event.stopPropagation();
+                    event.dataTransfer.dropEffect = 'copy';
+                }
+            },
+            true,
+        );
+        element.addEventListener(
+            'drop',
+            (event) => {
+                if (carriesFiles(event)) {
+                    event.preventDefault();
+                    event.stopPropagation();
+                    openFiles(c, [...event.dataTransfer.files]);
+                }
+            },
+            true,
+        );
+    }
     async function revert() {
         const repository = await fetchRepository();
         page.setRepository(repository);
         knobs.setRepository(repository.vertex, repository.fragment);
         $('edited').hidden = true;
-        if (c.location.hash) {
-            c.history.replaceState(null, '', c.location.pathname + c.location.search);
-        }
+        c.view.say('open-status', '');
+        forgetLink(c);
         showPair(c, repository);
         await usePicture(c, await fetchBlob(files.picture), 'bg0.png', true);
     }
@@ -108,6 +181,48 @@ function wireTimeline({ page, document, $ }) {
     $('step-forward').addEventListener('click', () => page.step(1));
     $('tick').addEventListener('input', (event) => page.seek(Number(event.target.value)));
     document.addEventListener('visibilitychange', () => page.resumed());
+}
+
+// The comparison: off, split or difference; the split's handle moved by the
+// pointer (dragged along the frame) or the keys (the arrows by 10 window
+// pixels, with Shift or Page Up and Down by 100, Home and End to the edges).
+function wireCompare({ page, document, $ }) {
+    for (const input of document.querySelectorAll('input[name="compare"]')) {
+        input.addEventListener('change', () => input.checked && page.compare(input.value));
+    }
+    const handle = $('split-handle');
+    const canvas = $('frame');
+    handle.addEventListener('pointerdown', (event) => {
+        if (event.button === 0) {
+            handle.setPointerCapture(event.pointerId);
+            handle.focus({ preventScroll: true });
+            event.preventDefault();
+        }
+    });
+    handle.addEventListener('pointermove', (event) => {
+        if (handle.hasPointerCapture(event.pointerId)) {
+            const box = canvas.getBoundingClientRect();
+            page.moveSplit(((event.clientX - box.left) * screenW) / box.width);
+        }
+    });
+    handle.addEventListener('keydown', (event) => {
+        const at = page.state.compare.split;
+        const step = event.shiftKey ? 100 : 10;
+        const to = {
+            ArrowLeft: at - step,
+            ArrowDown: at - step,
+            ArrowRight: at + step,
+            ArrowUp: at + step,
+            PageDown: at - 100,
+            PageUp: at + 100,
+            Home: 0,
+            End: screenW,
+        }[event.key];
+        if (to !== undefined) {
+            page.moveSplit(to);
+            event.preventDefault();
+        }
+    });
 }
 
 // The pointer and keys on the picture: window pixels from the top left,
@@ -275,6 +390,7 @@ export function createControls(parts) {
     wireSources(c);
     wirePictures(c);
     wireTimeline(c);
+    wireCompare(c);
     wirePointer(c);
     wireShare(c);
     wireRecord(c);

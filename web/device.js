@@ -1,8 +1,8 @@
 // The GL device: the canvas's WebGL 1 context and everything the page keeps
 // on it that is not a user's pair: the offscreen targets (windowBuffer,
-// myImage, the cost target), the shared vertex buffer, the page's own two
-// programs (plain copy, lines), the shader cache, and textures made for
-// measurements.
+// myImage, the cost target, the comparison's two frames), the shared vertex
+// buffer, the page's own three programs (plain copy, lines, comparison), the
+// shader cache, and textures made for measurements.
 //
 // A lost context takes all of these with it. The device asks for the
 // context back, and once it is restored makes its own objects again and
@@ -44,6 +44,35 @@ const lineFragment = `
 precision mediump float;
 uniform vec4 colour;
 void main() { gl_FragColor = colour; }`;
+// Two frames of the same size into one: the reference's columns left of
+// split and the edited one's from it on (mode 0), or their difference per
+// channel, shown (1: black where equal, at least 48 of 255 where not,
+// brighter with the square root of the difference; compare.js's
+// shownDifference) or raw (2: the difference itself, for the numbers).
+// Read at the pixel's own texel, so a copy is exact.
+const compareFragment = `
+precision highp float;
+uniform sampler2D reference;
+uniform sampler2D edited;
+uniform vec2 dim;
+uniform float split;
+uniform int mode;
+void main() {
+    vec2 at = gl_FragCoord.xy / dim;
+    vec4 a = texture2D(reference, at);
+    vec4 b = texture2D(edited, at);
+    if (mode == 0) {
+        gl_FragColor = gl_FragCoord.x < split ? a : b;
+        return;
+    }
+    vec3 d = floor(abs(b.rgb - a.rgb) * 255.0 + 0.5);
+    if (mode == 2) {
+        gl_FragColor = vec4(d / 255.0, 1.0);
+        return;
+    }
+    vec3 shown = step(0.5, d) * (48.0 + 207.0 * sqrt(max(d - 1.0, 0.0) / 254.0));
+    gl_FragColor = vec4(shown / 255.0, 1.0);
+}`;
 
 // The grid of the program's drawGrid(width, height, xStep, yStep): vertical
 // lines for i < width / xStep, horizontal ones for j <= height / yStep, on
@@ -159,6 +188,18 @@ function locate(gl, program) {
     };
 }
 
+// The comparison's program, its samplers on units 0 and 1.
+function locateCompare(gl, program) {
+    const pass = locate(gl, program);
+    for (const name of ['reference', 'edited', 'split', 'mode']) {
+        pass.uniforms[name] = gl.getUniformLocation(program, name);
+    }
+    gl.uniform1i(pass.uniforms.reference, 0);
+    gl.uniform1i(pass.uniforms.edited, 1);
+    gl.uniform2f(pass.uniforms.dim, screenW, screenH);
+    return pass;
+}
+
 // A texture of the program's kind (nearest, clamped, bottom row first) from
 // RGBA bytes, bottom row first.
 function texture(gl, width, height, bytes) {
@@ -246,10 +287,15 @@ function makeObjects(gl) {
         // anew for each kind of target it draws into, and so the compile
         // that the measurement pays for is the one the frames use.
         costTarget: target(gl, screenW, screenH, gl.RGB),
+        // The comparison's two frames, the repository pair's and the edited
+        // one's, in the canvas's format too, for the same reason.
+        compareA: target(gl, screenW, screenH, gl.RGB),
+        compareB: target(gl, screenW, screenH, gl.RGB),
         grid: { first: gridFirst, count: grid.length / 2 },
         border: { first: gridFirst + grid.length / 2, count: 4 },
         plainPass: locate(gl, link(gl, plainVertex, plainFragment).program),
         linePass: locate(gl, link(gl, lineVertex, lineFragment).program),
+        comparePass: locateCompare(gl, link(gl, lineVertex, compareFragment).program),
         compiled: new Map(), // the shader cache
         cache: new Map(), // what cached() made
     };

@@ -83,8 +83,8 @@ export function endDrag(drag, renderer, lost = false) {
 }
 
 // The pair with the dragged constant as a uniform, built and within the
-// budget, or null.
-function buildStandIn(renderer, texts, { stage, name, value }) {
+// budget (budgetMs), or null.
+function buildStandIn(renderer, texts, { stage, name, value }, budgetMs) {
     const constant = findConstants(texts[stage]).find((c) => c.name === name);
     const source = constant && standInSource(texts[stage], constant);
     if (!source) {
@@ -95,7 +95,7 @@ function buildStandIn(renderer, texts, { stage, name, value }) {
         return null;
     }
     result.candidate.knob.value = value;
-    if (frameCostOf(renderer, result.candidate).slow) {
+    if (frameCostOf(renderer, result.candidate, budgetMs).slow) {
         renderer.discard(result.candidate);
         return null;
     }
@@ -103,8 +103,10 @@ function buildStandIn(renderer, texts, { stage, name, value }) {
 }
 
 // At a paint: builds the stand-in, puts a new value on it, or rests.
-// texts: the editors' { vertex, fragment }; now() the clock in ms.
-export function stepDrag(drag, renderer, texts, now) {
+// texts: the editors' { vertex, fragment }; now() the clock in ms; budgetMs:
+// what a frame of the stand-in may cost (less while a comparison shares the
+// frame).
+export function stepDrag(drag, renderer, texts, now, budgetMs = frameBudgetMs) {
     const nothing = { drag, frame: false, build: false, value: false };
     let nowMs = now();
     if (drag.phase === 'idle') {
@@ -115,7 +117,7 @@ export function stepDrag(drag, renderer, texts, now) {
     }
     let d = drag;
     if (d.phase === 'building') {
-        const candidate = buildStandIn(renderer, texts, d);
+        const candidate = buildStandIn(renderer, texts, d, budgetMs);
         if (!candidate) {
             return { ...nothing, drag: { ...d, phase: 'rebuilding' }, build: true }; // this turn as a build; the next ones too
         }

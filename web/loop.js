@@ -6,7 +6,8 @@
 //      one a paint, so that no paint waits behind two compiles;
 //   2. the clock and the timeline: the ticks due by now;
 //   3. the frame, if anything it shows has changed;
-//   4. the readouts, then the profile, when they are due.
+//   4. the readouts (the timeline's, the comparison's numbers), then the
+//      profile, when they are due.
 //
 // Nothing runs while the context is lost or a clip is being recorded (the
 // clip draws its own frames). The page's state (state.js) does each step;
@@ -21,6 +22,7 @@ export function paint(page, nowMs) {
     page.advance(nowMs);
     page.drawFrame();
     page.showReadout(nowMs);
+    page.showComparison(nowMs);
     page.showProfile(nowMs);
     page.report();
 }

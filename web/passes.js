@@ -1,7 +1,8 @@
-// The passes that draw through a pair: the frame on the canvas, a timed
-// patch for the frame budget, and the pair's pixels for the profile. Each
-// takes the pass to draw (a built pair or a knob's stand-in, or null for
-// none) and a frame state { warp, radius, dt, mouseX, mouseY } (program.js).
+// The passes that draw through a pair: the frame on the canvas, the
+// comparison of two pairs' frames, a timed patch for the frame budget, and
+// the pair's pixels for the profile. Each takes the pass to draw (a built
+// pair or a knob's stand-in, or null for none) and a frame state { warp,
+// radius, dt, mouseX, mouseY } (program.js).
 //
 // The frame follows the program: a blue clear, myImage through the pair
 // with "tex" and the five uniforms, 25 + 19 grid hairlines and the pink
@@ -68,10 +69,10 @@ function drawLines(device, mode, { first, count }, rgba) {
     gl.drawArrays(mode, first, count);
 }
 
-// The program's frame on the canvas.
-export function drawFrame(device, pass, state) {
+// The program's frame, on the canvas or (framebuffer) in a target.
+function composeFrame(device, pass, state, framebuffer) {
     const { gl, objects } = device;
-    clearToBlue(gl, null);
+    clearToBlue(gl, framebuffer);
     blending(gl, true);
     if (pass) {
         gl.useProgram(pass.program);
@@ -80,6 +81,55 @@ export function drawFrame(device, pass, state) {
     }
     drawLines(device, gl.LINES, objects.grid, [0, 45, 80, 50]);
     drawLines(device, gl.LINE_LOOP, objects.border, [250, 120, 180, 255]);
+}
+
+// The program's frame on the canvas.
+export function drawFrame(device, pass, state) {
+    composeFrame(device, pass, state, null);
+}
+
+// The comparison pass (device.js) over compareA and compareB into a
+// framebuffer (null: the canvas); mode 0 split, 1 difference, 2 raw.
+function combine(device, mode, split, framebuffer) {
+    const { gl, objects } = device;
+    const pass = objects.comparePass;
+    gl.bindFramebuffer(gl.FRAMEBUFFER, framebuffer);
+    gl.viewport(0, 0, screenW, screenH);
+    blending(gl, false);
+    gl.useProgram(pass.program);
+    gl.uniform1i(pass.uniforms.mode, mode);
+    gl.uniform1f(pass.uniforms.split, split);
+    device.bindVertices(pass, 16);
+    gl.activeTexture(gl.TEXTURE1);
+    gl.bindTexture(gl.TEXTURE_2D, objects.compareB.texture);
+    gl.activeTexture(gl.TEXTURE0);
+    gl.bindTexture(gl.TEXTURE_2D, objects.compareA.texture);
+    gl.drawArrays(gl.TRIANGLE_STRIP, 0, 4);
+    // Unit 1 is the comparison's alone: nothing else is left sampling a target.
+    gl.activeTexture(gl.TEXTURE1);
+    gl.bindTexture(gl.TEXTURE_2D, null);
+    gl.activeTexture(gl.TEXTURE0);
+}
+
+// Two pairs' frames at the same state, composed offscreen (the reference's
+// in compareA, the edited one's in compareB), on the canvas as a split (the
+// reference left of column `split`, the edited pair from it on) or as their
+// difference (view 'difference').
+export function drawComparison(device, reference, edited, { view, split }, state) {
+    const { objects } = device;
+    composeFrame(device, reference, state, objects.compareA.framebuffer);
+    composeFrame(device, edited, state, objects.compareB.framebuffer);
+    combine(device, view === 'split' ? 0 : 1, split, null);
+}
+
+// |edited − reference| per channel of the comparison drawn last, as RGBA
+// bytes, bottom row first (compare.js's differenceStats takes them).
+export function comparisonDifference(device) {
+    const { gl, objects } = device;
+    combine(device, 2, 0, objects.windowBuffer.framebuffer);
+    const bytes = new Uint8Array(screenW * screenH * 4);
+    gl.readPixels(0, 0, screenW, screenH, gl.RGBA, gl.UNSIGNED_BYTE, bytes);
+    return bytes;
 }
 
 // Milliseconds that a pass takes for a patch of w x h pixels with the given

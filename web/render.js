@@ -6,7 +6,7 @@
 
 import { buildPair } from './building.js';
 import { createDevice } from './device.js';
-import { drawFrame, pairPixels, timePatch } from './passes.js';
+import { comparisonDifference, drawComparison, drawFrame, pairPixels, timePatch } from './passes.js';
 
 export function createRenderer(canvas) {
     const device = createDevice(canvas);
@@ -24,6 +24,9 @@ export function createRenderer(canvas) {
         discard: (pass) => device.discard(pass),
         setPicture: (image) => device.setPicture(image),
         drawFrame: (pass, state) => drawFrame(device, pass, state),
+        // compare: { view, split } (compare.js).
+        drawComparison: (reference, edited, compare, state) => drawComparison(device, reference, edited, compare, state),
+        comparisonDifference: () => comparisonDifference(device),
         timePatch: (pass, w, h, x, y, state) => timePatch(device, pass, w, h, x, y, state),
         pairPixels: (pass, picture, state, blend) => pairPixels(device, pass, picture, state, blend),
         texture: (width, height, bytes) => device.texture(width, height, bytes),

@@ -2,24 +2,44 @@
 //
 // Everything the page shows follows from one object (below, `s`): the
 // repository's sources, the pair in use and a pending build, a knob's drag,
-// the picture, the timeline, the pointer, ?still=, whether the context is
-// lost or a clip is being recorded, and the counters that the tests read.
-// The rest of the page asks for changes by name (click, seek, edit, turn,
-// rest, pick a picture, lose, restore, ...), and each change says what is now
-// out of date in `s.due`: the frame, the readout, the profile. The paint
-// loop (loop.js) brings those up to date at the next paint, in its order.
+// the comparison with the repository's pair, the picture, the timeline, the
+// pointer, ?still=, whether the context is lost or a clip is being
+// recorded, and the counters that the tests read. The rest of the page asks
+// for changes by name (click, seek, edit, turn, rest, compare, pick a
+// picture, lose, restore, ...), and each change says what is now out of date
+// in `s.due`: the frame, the readout, the comparison's numbers, the profile.
+// The paint loop (loop.js) brings those up to date at the next paint, in its
+// order.
 //
-// Two processes have states of their own, each in its own module: a build
-// being judged (build.js) and a knob's drag (drag.js). This module holds
-// their records and applies what they return; only here are they started.
+// Three processes have states of their own, each in its own module: a build
+// being judged (build.js), a knob's drag (drag.js) and the comparison
+// (compare.js). This module holds their records and applies what they
+// return; only here are they started.
+//
+// The frame budget is shared while comparing: the edited pair's builds and
+// stand-ins get what the repository's pair leaves of it, and the
+// repository's pair what the edited one leaves.
 //
 // Only this module writes <html data-*>: data-state, data-tick,
 // data-ripple-tick, data-frames, data-builds, data-knob-values,
-// data-frame-cost, data-frame-cost-patches and data-record-seconds.
+// data-compare, data-comparisons, data-frame-cost, data-frame-cost-patches
+// and data-record-seconds.
 
 import { frameBudgetMs } from './budget.js';
 import { cancelBuild, finished, startBuild, stepBuild } from './build.js';
 import { createClock } from './clock.js';
+import {
+    contextRestored,
+    differenceStats,
+    hiddenCompare,
+    hideCompare,
+    moveSplit,
+    referenceMs,
+    referenceOf,
+    repositoryChanged,
+    showCompare,
+    stepCompare,
+} from './compare.js';
 import { endDrag, idleDrag, restDrag, restMs, standInOf, stepDrag, turnDrag } from './drag.js';
 import { measureProfile } from './profile.js';
 import { frameState, screenH, screenW } from './program.js';
@@ -35,6 +55,10 @@ function frameDue({ s }) {
     s.due.frame = true;
     s.due.readout = true;
 }
+
+// What a frame of the edited pair may cost: the whole budget, or what the
+// repository's pair leaves of it while comparing.
+const editedBudgetMs = ({ s }) => frameBudgetMs - referenceMs(s.compare);
 
 function setData({ root }, key, value) {
     if (root.dataset[key] !== String(value)) {
@@ -58,6 +82,18 @@ function applyDrag(p, out) {
     }
 }
 
+// What a comparison step or change returned: the frame, a refusal.
+function applyCompare(p, out) {
+    p.s.compare = out.compare;
+    if (out.frame) {
+        frameDue(p);
+    }
+    p.view.showCompare(p.s.compare);
+    if (out.refused) {
+        p.view.showCompareRefused(out.refused);
+    }
+}
+
 // A finished build: adopted, refused or failed, said and counted.
 function settle(p, job) {
     const { s, renderer, editors } = p;
@@ -68,13 +104,14 @@ function settle(p, job) {
             renderer.discard(s.pair);
         }
         s.pair = job.candidate;
+        s.pairMs = job.cost.ms;
         if (!renderer.lost) {
             s.pairTexts = job.texts; // the last pair known to draw
         }
         s.due.profile = true;
         frameDue(p);
     }
-    p.view.showBuild(job, s.pair !== null, frameBudgetMs);
+    p.view.showBuild(job, s.pair !== null);
     if (job.phase === 'failed') {
         editors.vertex.mark(job.failing.vertex);
         editors.fragment.mark(job.failing.fragment);
@@ -106,7 +143,7 @@ function build(p, note, what = texts(p)) {
         applyDrag(p, endDrag(s.drag, renderer)); // its text is the one built now, or stale
     }
     s.job = cancelBuild(s.job, renderer);
-    const job = startBuild(renderer, what, note);
+    const job = startBuild(renderer, what, note, editedBudgetMs(p));
     noteLoss(p, job.texts);
     view.showAdapted(job.adapted);
     const failing = view.showLog(job.log);
@@ -131,8 +168,10 @@ const same = (a, b) => a !== null && b !== null && a.vertex === b.vertex && a.fr
 
 // --- for the paint loop (loop.js), in its order ---------------------------------------
 
-// At most one GPU job a paint: a build asked for, a verdict again, or the
-// drag's step (which may build its stand-in).
+// At most one GPU job a paint: a build asked for, a verdict again, the
+// drag's step (which may build its stand-in), or the comparison's (which
+// may build the repository's pair, with what the edited pair leaves of the
+// budget).
 function gpuJob(p) {
     const { s, renderer } = p;
     if (s.buildWanted) {
@@ -142,7 +181,9 @@ function gpuJob(p) {
         applyBuild(p, stepBuild(job, renderer));
         noteLoss(p, job.texts);
     } else if (s.drag.phase !== 'idle') {
-        applyDrag(p, stepDrag(s.drag, renderer, texts(p), p.now));
+        applyDrag(p, stepDrag(s.drag, renderer, texts(p), p.now, editedBudgetMs(p)));
+    } else if (s.compare.phase === 'building') {
+        applyCompare(p, stepCompare(s.compare, renderer, s.repository, frameBudgetMs - (s.pair ? s.pairMs : 0)));
     }
 }
 
@@ -155,13 +196,23 @@ function advance(p, nowMs) {
     }
 }
 
-// The frame, if it is due and there is a picture to draw.
+// The frame, if it is due and there is a picture to draw: the edited pair's
+// (a drag's stand-in, or the pair in use), or its comparison with the
+// repository's.
 function drawFrame(p) {
     const { s } = p;
     if (!s.due.frame || !s.picture) {
         return;
     }
-    p.renderer.drawFrame(standInOf(s.drag) || s.pair, frameState(s.timeline.ripple, s.pointer));
+    const edited = standInOf(s.drag) || s.pair;
+    const state = frameState(s.timeline.ripple, s.pointer);
+    const reference = referenceOf(s.compare);
+    if (reference) {
+        p.renderer.drawComparison(reference, edited, s.compare, state);
+        s.due.comparison = true;
+    } else {
+        p.renderer.drawFrame(edited, state);
+    }
     s.due.frame = false;
     ++s.frames;
     if (s.pair && !(s.still && s.still.error)) {
@@ -182,6 +233,21 @@ function showReadout(p, nowMs) {
     p.view.showReadout(t, s.pointer, Boolean(s.still && !s.still.error));
     s.due.readout = false;
     s.readoutMs = nowMs;
+}
+
+// The comparison's numbers, for the frame drawn last. While a ripple plays
+// they follow ten times a second, as the readout does: reading a whole
+// frame back costs more than numbers no one can read at 60 a second.
+function showComparison(p, nowMs) {
+    const { s } = p;
+    const t = s.timeline;
+    if (!s.due.comparison || !referenceOf(s.compare) || (!t.paused && t.ripple.warp && nowMs - s.comparedMs < 100)) {
+        return;
+    }
+    s.due.comparison = false;
+    s.comparedMs = nowMs;
+    p.view.showComparison(differenceStats(p.renderer.comparisonDifference()));
+    ++s.comparisons;
 }
 
 // The profile follows the radius while the timeline stands still; while a
@@ -209,6 +275,8 @@ function report(p) {
     setData(p, 'frames', s.frames);
     setData(p, 'builds', s.builds);
     setData(p, 'knobValues', s.knobValues);
+    setData(p, 'compare', s.compare.phase === 'shown' ? s.compare.view : s.compare.phase);
+    setData(p, 'comparisons', s.comparisons);
 }
 
 // --- named changes ----------------------------------------------------------------------
@@ -217,6 +285,18 @@ function report(p) {
 function turn(p, t) {
     p.s.lastTurnMs = p.now();
     applyDrag(p, turnDrag(p.s.drag, t, p.s.lastTurnMs, p.renderer));
+}
+
+// The comparison as view ('split' or 'difference'), or 'off'.
+function compare(p, view) {
+    const { s, renderer } = p;
+    applyCompare(p, view === 'off' ? hideCompare(s.compare, renderer) : showCompare(s.compare, view, s.repository, renderer));
+}
+
+// The repository's files, fetched at the start and by Revert.
+function setRepository(p, repository) {
+    p.s.repository = { ...repository };
+    applyCompare(p, repositoryChanged(p.s.compare, p.s.repository, p.renderer));
 }
 
 // A picture decoded and prepared (picture.js). Throws, the picture in use
@@ -275,6 +355,7 @@ function restore(p) {
     s.pair = null;
     s.job = null;
     s.drag = endDrag(s.drag, renderer, true).drag;
+    applyCompare(p, contextRestored(s.compare));
     if (s.picture) {
         renderer.setPicture(s.picture);
     }
@@ -348,6 +429,8 @@ function initialState(still) {
         job: null, // a build whose cost is being judged (build.js)
         buildWanted: null, // { note }: a build asked for, run at the next paint
         drag: idleDrag(), // a knob's drag (drag.js)
+        pairMs: 0, // what a frame of the pair in use costs, as its build estimated
+        compare: hiddenCompare(), // the comparison with the repository's pair (compare.js)
         lastTurnMs: -Infinity,
         picture: null, // the prepared picture in use, kept for a lost context
         timeline: createTimeline(),
@@ -359,8 +442,10 @@ function initialState(still) {
         frames: 0,
         builds: 0,
         knobValues: 0, // values of a dragged knob drawn through its stand-in
-        due: { frame: true, readout: true, profile: true },
+        comparisons: 0, // the comparison's numbers worked out
+        due: { frame: true, readout: true, profile: true, comparison: false },
         readoutMs: -Infinity,
+        comparedMs: -Infinity,
     };
     if (still && !still.error) {
         Object.assign(s.timeline.ripple, { radius: still.radius, speed: 0, dt: still.dt, warp: still.warp });
@@ -383,14 +468,17 @@ export function createPage({ renderer, editors, view, root, still, now = () => p
         advance: (nowMs) => advance(p, nowMs),
         drawFrame: () => drawFrame(p),
         showReadout: (nowMs) => showReadout(p, nowMs),
+        showComparison: (nowMs) => showComparison(p, nowMs),
         showProfile: (nowMs) => showProfile(p, nowMs),
         report: () => report(p),
         // Changes by name.
         failed: () => setData(p, 'state', 'error'), // a ?still= not understood, a start that failed
-        setRepository: (repository) => (p.s.repository = { ...repository }),
+        setRepository: (repository) => setRepository(p, repository),
         edit: (note = '') => (p.s.buildWanted = { note }), // the editors' text is to be built
         turn: (t) => turn(p, t),
         rest: () => applyDrag(p, restDrag(p.s.drag, renderer)),
+        compare: (view) => compare(p, view),
+        moveSplit: (x) => applyCompare(p, moveSplit(p.s.compare, x)),
         pickPicture: (prepared) => pickPicture(p, prepared),
         point: (x, y) => point(p, x, y),
         click: () => click(p),

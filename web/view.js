@@ -1,11 +1,12 @@
 // What the page says and shows besides the frame: the status lines, the
-// build log and the adapted sources, the timeline's readout, the profile.
+// build log and the adapted sources, the timeline's readout, the
+// comparison's controls and numbers, the profile.
 // The page's state (state.js) decides when; this module only writes the
 // elements, and keeps nothing of its own.
 
-import { maxLoopRuns } from './budget.js';
+import { frameBudgetMs, maxLoopRuns } from './budget.js';
 import { verdicts } from './build.js';
-import { lastTick } from './program.js';
+import { lastTick, screenW } from './program.js';
 import { showLog } from './log.js';
 import { plotProfile } from './profile.js';
 
@@ -23,6 +24,23 @@ export function readoutText(timeline, pointer, still = false) {
         `${when} · radius ${r.radius} · speed ${r.speed > 0 ? '+' : ''}${r.speed} · ` +
         `dt ${r.dt.toFixed(4)} · warp ${r.warp ? 'on' : 'off'} · pointer (${pointer.x}, ${pointer.y})`
     );
+}
+
+// The budget a pair was judged against, in words: the whole of it, or what
+// the repository's pair leaves of it while comparing.
+function budgetText(budgetMs) {
+    return budgetMs >= frameBudgetMs
+        ? `${frameBudgetMs} ms`
+        : `${formatMs(budgetMs)}, what comparing with the repository's pair leaves of ${frameBudgetMs} ms`;
+}
+
+// The comparison's numbers in words.
+export function comparisonText({ rms, changed, pixels }) {
+    if (changed === 0) {
+        return 'the same frame: RMS difference 0, no pixel changed';
+    }
+    const share = changed * 100 < 0.1 ? `${Math.round(changed * pixels)} pixels` : `${(changed * 100).toFixed(1)} % of the pixels`;
+    return `RMS difference ${rms.toFixed(3)} · ${share} changed`;
 }
 
 // document: the page's; editors: for the log's links to their lines.
@@ -55,17 +73,18 @@ export function createView(document, editors) {
         },
 
         // A build's outcome (build.js), with whether a pair is in use.
-        showBuild(job, hasPair, budgetMs) {
+        showBuild(job, hasPair) {
+            const budgetMs = job.budgetMs;
             if (job.phase === 'failed') {
                 say('status', job.note + (hasPair ? 'build failed: showing the last pair that built' : 'build failed'), true);
             } else if (job.phase === 'refused') {
                 const { loop, pixelMs, ms } = job.cost;
                 const why = loop
                     ? `not built: a loop at line ${loop.line} of myShaderFrag2.glsl runs ${loop.runs.toLocaleString('en')} times for every pixel, ` +
-                      `more than a frame can afford (the budget is ${budgetMs} ms; ${maxLoopRuns.toLocaleString('en')} runs a pixel at most)`
+                      `more than a frame can afford (the budget is ${budgetText(budgetMs)}; ${maxLoopRuns.toLocaleString('en')} runs a pixel at most)`
                     : pixelMs
-                      ? `built, but too slow to draw: a single pixel takes ${formatMs(pixelMs)}, a frame of 480,000 far longer than the budget of ${budgetMs} ms`
-                      : `built, but too slow to draw: a frame would take about ${formatMs(ms)} (the budget is ${budgetMs} ms)`;
+                      ? `built, but too slow to draw: a single pixel takes ${formatMs(pixelMs)}, a frame of 480,000 far longer than the budget of ${budgetText(budgetMs)}`
+                      : `built, but too slow to draw: a frame would take about ${formatMs(ms)} (the budget is ${budgetText(budgetMs)})`;
                 say('status', `${job.note}${why}, so the frame shows the last pair that was fast enough. Edit it, or Revert.`, true);
             } else {
                 say('status', `${job.note}built: a frame costs about ${formatMs(job.cost.ms)}`);
@@ -84,6 +103,57 @@ export function createView(document, editors) {
                 $('play').textContent = label;
                 $('play').setAttribute('aria-pressed', String(paused));
             }
+        },
+
+        // The comparison's controls as its record (compare.js) stands: the
+        // view chosen, the split's handle and the sides' names over the
+        // frame, and what the numbers' place says meanwhile.
+        showCompare(compare) {
+            const shown = compare.phase === 'shown';
+            const chosen = compare.phase === 'off' ? 'off' : compare.view;
+            for (const input of document.querySelectorAll('input[name="compare"]')) {
+                input.checked = input.value === chosen;
+            }
+            const split = shown && compare.view === 'split';
+            const handle = $('split-handle');
+            handle.hidden = !split;
+            handle.style.left = `${(compare.split / screenW) * 100}%`;
+            handle.setAttribute('aria-valuenow', String(compare.split));
+            handle.setAttribute('aria-valuetext', `column ${compare.split} of ${screenW}`);
+            $('side-reference').hidden = !split;
+            $('side-edited').hidden = !split;
+            $('side-difference').hidden = !(shown && compare.view === 'difference');
+            const stats = $('compare-stats');
+            if (compare.phase === 'building') {
+                say('compare-stats', "building the repository's pair to compare with…");
+            } else if (!shown) {
+                say('compare-stats', '');
+            }
+            if (!shown) {
+                delete stats.dataset.rms;
+                delete stats.dataset.changed;
+            }
+        },
+
+        showComparison(stats) {
+            say('compare-stats', comparisonText(stats));
+            $('compare-stats').dataset.rms = String(stats.rms);
+            $('compare-stats').dataset.changed = String(stats.changed);
+        },
+
+        // Why the comparison does not show (compare.js's refusal).
+        showCompareRefused(refused) {
+            if (refused.failed) {
+                say('compare-stats', "The repository's pair does not build in this browser, so there is nothing to compare with.", true);
+                return;
+            }
+            const cost = refused.loop ? 'a loop that runs more times a pixel than any frame affords' : `about ${formatMs(refused.ms)}`;
+            say(
+                'compare-stats',
+                `Not compared: a frame of the repository's pair costs ${cost}, more than the ${formatMs(refused.budgetMs)} ` +
+                    `that the edited pair leaves of the ${frameBudgetMs} ms budget.`,
+                true,
+            );
         },
 
         showProfile(samples, radius, timelineRadius) {

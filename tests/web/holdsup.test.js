@@ -307,7 +307,7 @@ test('the keyboard alone reaches every control, with a visible focus, and Enter 
         const here = await p.evaluate(() => {
             const e = document.activeElement;
             const style = getComputedStyle(e);
-            const label = e.closest('.file');
+            const label = e.closest('.file, .segmented label');
             const editor = e.closest('.editor');
             const shown = getComputedStyle(label || editor || e);
             return {
@@ -328,7 +328,21 @@ test('the keyboard alone reaches every control, with a visible focus, and Enter 
         }
     }
     const ids = visited.map((v) => v.id);
-    for (const id of ['frame', 'revert', 'save', 'picture', 'play', 'tick', 'share', 'record', 'vertex', 'fragment', 'summary']) {
+    for (const id of [
+        'frame',
+        'open',
+        'revert',
+        'save',
+        'picture',
+        'compare-off',
+        'play',
+        'tick',
+        'share',
+        'record',
+        'vertex',
+        'fragment',
+        'summary',
+    ]) {
         assert.ok(ids.includes(id), `${id} is not reached: ${ids.join(' ')}`);
     }
     const unseen = visited.filter((v) => !v.visible).map((v) => v.id);

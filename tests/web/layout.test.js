@@ -1,8 +1,9 @@
-// What a person sees, at the window sizes people have: no two controls on
-// top of each other, nothing wider than the window, each knob's four parts
-// on one row, the frame 1:1 (800 x 600 CSS pixels) wherever the window is at
-// least 832 px wide, no text under 12 px, and, where the frame is 1:1, 80
-// columns of code without sideways scrolling.
+// What a person sees, at the window sizes people have, with the comparison
+// shown as a split: no two controls on top of each other, nothing wider than
+// the window, each knob's four parts on one row, the frame 1:1 (800 x 600
+// CSS pixels) wherever the window is at least 832 px wide, the split's
+// handle on its column of the frame, no text under 12 px, and, where the
+// frame is 1:1, 80 columns of code without sideways scrolling.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { browserSuite, waitForState } from '../../testkit/browser.js';
@@ -60,6 +61,7 @@ function measure() {
         }
     }
     const frame = document.getElementById('frame').getBoundingClientRect();
+    const handle = document.getElementById('split-handle').getBoundingClientRect();
     const area = document.getElementById('fragment');
     area.value = '//' + 'x'.repeat(78) + '\nvoid main() {}\n';
     const scroller = area.querySelector('.cm-scroller');
@@ -69,6 +71,7 @@ function measure() {
         knobs,
         small,
         frame: { width: frame.width, height: frame.height },
+        handle: { middle: (handle.left + handle.right) / 2 - frame.left, top: handle.top - frame.top, height: handle.height },
         wider: document.documentElement.scrollWidth - innerWidth,
         sideways: scroller.scrollWidth - scroller.clientWidth,
         editorBeside: editor.left >= frame.right,
@@ -90,6 +93,8 @@ for (const [width, height, touch] of [
         });
         await p.goto(chromium.url('?still=150,430,280'));
         await waitForState(p);
+        await p.click('#compare label:has(input[value="split"])');
+        await p.waitForFunction(() => Number(document.documentElement.dataset.comparisons) > 0, { polling: 'raf', timeout: 60000 });
         const seen = await p.evaluate(measure);
         assert.deepEqual(seen.overlaps, [], 'controls on top of each other');
         assert.ok(seen.wider <= 0, `the page is ${seen.wider} px wider than the window`);
@@ -107,6 +112,8 @@ for (const [width, height, touch] of [
                 JSON.stringify(seen.frame),
             );
         }
+        assert.ok(Math.abs(seen.handle.middle - seen.frame.width / 2) < 1, `the handle ${JSON.stringify(seen.handle)}`);
+        assert.deepEqual([seen.handle.top, seen.handle.height], [0, seen.frame.height], 'the handle spans the frame');
         assert.deepEqual(seen.small, [], 'text under 12 px');
         if (width >= 832) {
             assert.ok(seen.sideways <= 0, `an 80-column line scrolls by ${seen.sideways} px`);

@@ -1,9 +1,10 @@
-// The page's two processes and its state without a browser, on a fake
+// The page's three processes and its state without a browser, on a fake
 // renderer: a build judged (built, measuring, adopted or refused, three
 // verdicts), a knob's drag (stand-in building, live, resting, rebuilding at
-// every turn where no stand-in can exist), and the page state that runs
-// them: a build arriving while another is judged, a lost context mid-drag,
-// one GPU job a paint.
+// every turn where no stand-in can exist), the comparison with the
+// repository's pair (its reference built once, the frame budget shared by
+// both pairs), and the page state that runs them: a build arriving while
+// another is judged, a lost context mid-drag, one GPU job a paint.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { cancelBuild, startBuild, stepBuild, verdicts } from '../../web/build.js';
@@ -14,7 +15,8 @@ import { createPage } from '../../web/state.js';
 // A renderer that builds "programs" from text: a source holding BROKEN does
 // not compile; one holding LOOP_BOUND has no stand-in (its knob's constant
 // bounds a loop); SLOW costs 1 ms a pixel, STALL once (its first verdict)
-// and then 1e-5; anything else 1e-5 ms a pixel. Records every call.
+// and then 1e-5, COSTn n ms a frame; anything else 1e-5 ms a pixel. Records
+// every call.
 function fakeRenderer() {
     const calls = [];
     const live = new Set();
@@ -22,6 +24,10 @@ function fakeRenderer() {
     const perPixel = (c) => {
         if (/SLOW/.test(c.text) || (/STALL/.test(c.text) && c.verdicts === 1)) {
             return 1;
+        }
+        const cost = /COST(\d+)/.exec(c.text);
+        if (cost) {
+            return Number(cost[1]) / (800 * 600);
         }
         return 1e-5;
     };
@@ -60,6 +66,16 @@ function fakeRenderer() {
         drawFrame(pass, state) {
             calls.push({ frame: pass ? pass.id : null, knob: pass && pass.knob ? pass.knob.value : undefined, state });
             last = null;
+        },
+        drawComparison(reference, edited, compare) {
+            calls.push({ compared: [reference.id, edited ? edited.id : null], view: compare.view, split: compare.split });
+            last = null;
+        },
+        comparisonDifference() {
+            calls.push('difference');
+            const bytes = new Uint8Array(800 * 600 * 4);
+            bytes[0] = 3; // one pixel's red differs by 3
+            return bytes;
         },
         setPicture() {},
         pairPixels: () => new Uint8Array(800 * 600 * 4),
@@ -233,6 +249,9 @@ function fakePage(fragment) {
         showReadout() {},
         showPlaying() {},
         showProfile() {},
+        showCompare() {},
+        showComparison: (stats) => said.push(`compared ${stats.rms.toFixed(6)} ${stats.changed}`),
+        showCompareRefused: (refused) => said.push(`not compared ${JSON.stringify(refused)}`),
     };
     const root = { dataset: {} };
     let t = 0;
@@ -244,6 +263,7 @@ function fakePage(fragment) {
         page.gpuJob(t);
         page.advance(t);
         page.drawFrame();
+        page.showComparison(t);
         page.report();
         return r.calls.slice(before);
     };
@@ -280,6 +300,7 @@ test('the page: at most one GPU job a paint, whatever is pending', () => {
     const f = fakePage();
     f.page.edit();
     f.paint();
+    f.page.compare('split'); // the repository's pair to build
     f.page.turn(turnOf(3));
     f.editors.fragment.text = f.editors.fragment.text.replace('2.8', '3.0');
     f.page.edit(); // an edit while a drag waits for its stand-in
@@ -287,6 +308,7 @@ test('the page: at most one GPU job a paint, whatever is pending', () => {
         assert.ok(f.gpuJobs(f.paint()) <= 1, `paint ${i}`);
     }
     assert.equal(f.page.state.drag.phase, 'idle');
+    assert.equal(f.page.state.compare.phase, 'shown');
 });
 
 test('the page: a context lost mid-drag drops the stand-in with it; restored, the pair is built again', () => {
@@ -340,4 +362,99 @@ test('the page: a pair whose measurement loses the context is not built again; t
     f.paint();
     assert.equal(f.page.state.pair.text.includes('LOSES'), false);
     assert.equal(f.r.calls.slice(before).filter((c) => c === 'build').length, 2);
+});
+
+// --- the comparison -------------------------------------------------------------
+
+const frameCalls = (calls) => calls.filter((c) => c.frame !== undefined || c.compared !== undefined);
+
+test('the page: a comparison builds the repository pair once, draws both at each frame, and works out its numbers', () => {
+    const f = fakePage();
+    const repository = texts('const float maxShift = 2.8;\nvoid main() { REPOSITORY }');
+    f.page.setRepository(repository);
+    f.page.edit();
+    f.paint();
+    const edited = f.page.state.pair;
+    const before = f.r.calls.length;
+    f.page.compare('difference');
+    assert.equal(f.r.calls.length, before, 'nothing is built outside a paint');
+    let calls = f.paint();
+    assert.equal(f.gpuJobs(calls), 1, 'the reference built at a paint, as a build is');
+    assert.equal(f.root.dataset.compare, 'difference');
+    const reference = f.page.state.compare.reference.candidate;
+    assert.match(reference.text, /REPOSITORY/);
+    assert.deepEqual(frameCalls(calls), [{ compared: [reference.id, edited.id], view: 'difference', split: 400 }]);
+    assert.ok(calls.includes('difference'), 'the numbers, from the frame just drawn');
+    assert.equal(f.said.at(-1), `compared ${Math.sqrt(9 / (3 * 480000)).toFixed(6)} ${1 / 480000}`);
+    assert.equal(f.root.dataset.comparisons, '1');
+
+    // The split moves the frame, not the numbers; a paint with nothing new draws nothing.
+    f.page.moveSplit(1000);
+    f.page.compare('split');
+    calls = f.paint();
+    assert.deepEqual(frameCalls(calls), [{ compared: [reference.id, edited.id], view: 'split', split: 800 }], 'clamped to the frame');
+    assert.deepEqual(frameCalls(f.paint()), []);
+
+    // Hidden and shown again: no second build. Off, the frame is the pair's own.
+    f.page.compare('off');
+    assert.deepEqual(frameCalls(f.paint()), [{ frame: edited.id, knob: undefined, state: f.r.calls.at(-1).state }]);
+    assert.ok(f.r.live.has(reference), 'the reference is kept');
+    f.page.compare('split');
+    calls = f.paint();
+    assert.equal(calls.filter((c) => c === 'build').length, 0);
+    assert.deepEqual(
+        frameCalls(calls).map((c) => c.compared),
+        [[reference.id, edited.id]],
+    );
+
+    // Other files from the repository (Revert): that reference goes and the new one is built.
+    f.page.setRepository(texts('void main() { OTHER }'));
+    assert.ok(!f.r.live.has(reference));
+    f.paint();
+    assert.match(f.page.state.compare.reference.candidate.text, /OTHER/);
+
+    // A lost context: nothing of the old one deleted, the reference built again.
+    const lostAt = f.r.calls.length;
+    f.page.lose();
+    f.page.restore();
+    assert.equal(f.page.state.compare.phase, 'building');
+    for (let i = 0; i < 3; ++i) {
+        f.paint();
+    }
+    assert.ok(!f.r.calls.slice(lostAt).includes('discard'));
+    assert.equal(f.page.state.compare.phase, 'shown');
+});
+
+test('the page: while comparing, the frame budget is shared by both pairs', () => {
+    const f = fakePage('const float maxShift = 2.8;\nvoid main() { COST150 }');
+    f.page.setRepository(texts('void main() { COST100 }'));
+    f.page.edit();
+    f.paint();
+    assert.ok(f.page.state.pair, 'the edited pair alone is within the budget');
+    // Both would take about 250 ms: not compared, and said why.
+    f.page.compare('split');
+    for (let i = 0; i < 8; ++i) {
+        f.paint();
+    }
+    assert.equal(f.page.state.compare.phase, 'off');
+    assert.equal(f.root.dataset.compare, 'off');
+    const refused = JSON.parse(f.said.at(-1).replace('not compared ', ''));
+    assert.ok(Math.abs(refused.ms - 100) < 5 && Math.abs(refused.budgetMs - 50) < 5, JSON.stringify(refused));
+    assert.equal(f.r.live.size, 1, 'only the edited pair is left');
+
+    // A cheaper edited pair compares; an edit back to the dear one is then refused as too slow for what is left.
+    f.editors.fragment.text = 'void main() { COST60 }';
+    f.page.edit();
+    f.paint();
+    f.page.compare('split');
+    f.paint();
+    assert.equal(f.page.state.compare.phase, 'shown');
+    f.editors.fragment.text = 'void main() { COST150 }';
+    f.page.edit();
+    for (let i = 0; i < 8; ++i) {
+        f.paint();
+    }
+    assert.equal(f.said.at(-1), 'refused');
+    assert.match(f.page.state.pair.text, /COST60/, 'the last pair that fits stays');
+    assert.equal(f.page.state.compare.phase, 'shown');
 });

@@ -1,0 +1,265 @@
+// Comparing with the repository's pair, and opening a pair from files: the
+// split shows each pair's own pixels on its side of the handle, the
+// difference view and its numbers are those of the two frames, both pairs
+// are drawn at the same tick and pointer while a ripple plays, and files
+// opened go to their stages (undone like any edit) or are refused by name.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import {
+    afterPaint,
+    browserSuite,
+    canvasPoint,
+    grab,
+    nextBuild,
+    open,
+    pauseAfterTicks,
+    repo,
+    reported,
+    rms,
+    turnKnob,
+} from '../../testkit/browser.js';
+import { shownDifference } from '../../web/compare.js';
+
+const chromium = browserSuite();
+const still = '?still=150,400,300';
+
+// Waits for the comparison's numbers worked out after `from` (a reported()
+// value), in the view given.
+async function compared(p, from, view) {
+    await p.waitForFunction(
+        (view, n) => document.documentElement.dataset.compare === view && Number(document.documentElement.dataset.comparisons) > n,
+        { polling: 'raf', timeout: 60000 },
+        view,
+        from.comparisons || 0,
+    );
+    await afterPaint(p);
+}
+
+// Chooses a view of the comparison and waits for its numbers.
+async function compareAs(p, view) {
+    const from = await reported(p);
+    await p.click(`#compare label:has(input[value="${view}"])`);
+    await compared(p, from, view);
+}
+
+const numbers = (p) =>
+    p.$eval('#compare-stats', (e) => ({ text: e.textContent, rms: Number(e.dataset.rms), changed: Number(e.dataset.changed) }));
+
+// The two frames' RMS difference over red, green and blue, and the share of
+// pixels where any of them differs, worked out here.
+function difference(a, b) {
+    let sum = 0;
+    let changed = 0;
+    for (let k = 0; k < a.data.length; k += 4) {
+        let any = false;
+        for (let c = 0; c < 3; ++c) {
+            const d = a.data[k + c] - b.data[k + c];
+            sum += d * d;
+            any ||= d !== 0;
+        }
+        changed += any ? 1 : 0;
+    }
+    const pixels = a.data.length / 4;
+    return { rms: Math.sqrt(sum / (3 * pixels)), changed: changed / pixels };
+}
+
+// Columns [from, to) of two frames that differ anywhere.
+function columnsDiffer(a, b, from, to) {
+    for (let y = 0; y < a.height; ++y) {
+        for (let k = (y * a.width + from) * 4; k < (y * a.width + to) * 4; ++k) {
+            if (a.data[k] !== b.data[k]) {
+                return `(${(k / 4) % a.width}, ${y})`;
+            }
+        }
+    }
+    return '';
+}
+
+test("the repository's pair against itself: the split is the frame, the difference black, RMS 0", async () => {
+    const { page: p, errors } = await open(chromium.browser, chromium.url(still));
+    const frame = await grab(p);
+    await compareAs(p, 'split');
+    assert.equal(rms(await grab(p), frame), 0, 'both halves are the frame');
+    assert.deepEqual(await numbers(p), { text: 'the same frame: RMS difference 0, no pixel changed', rms: 0, changed: 0 });
+    assert.equal(await p.$eval('#split-handle', (e) => e.hidden), false);
+    await compareAs(p, 'difference');
+    const shown = await grab(p);
+    assert.ok(
+        shown.data.every((v, k) => v === (k % 4 === 3 ? 255 : 0)),
+        'the difference view is black',
+    );
+    assert.equal((await numbers(p)).rms, 0);
+    assert.equal(await p.$eval('#split-handle', (e) => e.hidden), true, 'no handle over the difference');
+    await p.click('#compare label:has(input[value="off"])');
+    await afterPaint(p);
+    assert.equal(rms(await grab(p), frame), 0, 'off: the frame again');
+    assert.deepEqual(errors, []);
+    await p.close();
+});
+
+test('an edited pair: each side of the split is its own pair, the difference and its numbers are those of the two frames', async () => {
+    const { page: p } = await open(chromium.browser, chromium.url(still));
+    const repository = await grab(p);
+    await turnKnob(p, 'maxShift', 1.4);
+    const edited = await grab(p);
+    const want = difference(edited, repository);
+    assert.ok(want.changed > 0.01, 'maxShift 1.4 changes the frame');
+
+    await compareAs(p, 'split');
+    const split = await grab(p);
+    assert.equal(columnsDiffer(split, repository, 0, 400), '', "left of the handle: the repository's frame");
+    assert.equal(columnsDiffer(split, edited, 400, 800), '', "right of it: the edited pair's");
+    const got = await numbers(p);
+    assert.ok(Math.abs(got.rms - want.rms) < 1e-9, `RMS ${got.rms}, worked out here ${want.rms}`);
+    assert.equal(got.changed, want.changed);
+    assert.match(
+        got.text,
+        new RegExp(`^RMS difference ${want.rms.toFixed(3)} · ${(want.changed * 100).toFixed(1)} % of the pixels changed$`),
+    );
+
+    // The handle, by the keys and by the pointer.
+    await p.focus('#split-handle');
+    for (const [key, at] of [
+        ['Home', 0],
+        ['ArrowRight', 10],
+        ['End', 800],
+        ['PageDown', 700],
+    ]) {
+        await p.keyboard.press(key);
+        assert.equal(await p.$eval('#split-handle', (e) => Number(e.getAttribute('aria-valuenow'))), at, key);
+    }
+    await afterPaint(p);
+    let frame = await grab(p);
+    assert.equal(columnsDiffer(frame, repository, 0, 700) + columnsDiffer(frame, edited, 700, 800), '', 'the split at 700');
+    const handle = await p.$eval('#split-handle', (e) => {
+        const r = e.getBoundingClientRect();
+        return { x: r.left + r.width / 2, y: r.top + r.height / 3 };
+    });
+    const to = await canvasPoint(p, 200, 200);
+    await p.mouse.move(handle.x, handle.y);
+    await p.mouse.down();
+    await p.mouse.move(to.x - 0.5, to.y, { steps: 5 });
+    await p.mouse.up();
+    await afterPaint(p);
+    assert.equal(await p.$eval('#split-handle', (e) => Number(e.getAttribute('aria-valuenow'))), 200, 'dragged to column 200');
+    assert.equal((await reported(p)).rippleTick, 123, 'dragging the handle starts no ripple');
+    frame = await grab(p);
+    assert.equal(columnsDiffer(frame, repository, 0, 200) + columnsDiffer(frame, edited, 200, 800), '', 'the split at 200');
+
+    // The difference view: each channel as compare.js brightens it (the
+    // last step of rounding is the driver's: one either way).
+    await compareAs(p, 'difference');
+    const shown = await grab(p);
+    let off = 0;
+    for (let k = 0; k < shown.data.length; k += 4) {
+        for (let c = 0; c < 3; ++c) {
+            const d = Math.abs(edited.data[k + c] - repository.data[k + c]);
+            const e = Math.abs(shown.data[k + c] - shownDifference(d));
+            off += e > 1 || (d === 0) !== (shown.data[k + c] === 0) ? 1 : 0;
+        }
+    }
+    assert.equal(off, 0, 'channels shown otherwise');
+    await p.close();
+});
+
+test('while comparing, a ripple plays with both pairs at the same tick and pointer, and a knob still turns', async () => {
+    const { page: p } = await open(chromium.browser, chromium.url());
+    await compareAs(p, 'split');
+    const at = await canvasPoint(p, 430, 280);
+    await p.mouse.move(at.x, at.y);
+    const from = await reported(p);
+    await p.mouse.click(at.x, at.y);
+    await pauseAfterTicks(p, from, 20);
+    const played = await reported(p);
+    assert.ok(played.comparisons > from.comparisons, 'the numbers follow the ripple');
+    const radius = Number((await p.$eval('#readout', (e) => e.value)).match(/radius (\d+)/)[1]);
+    assert.ok(radius > 0);
+    const { page: q } = await open(chromium.browser, chromium.url(`?still=${radius},430,280`));
+    const frame = await grab(q);
+    await q.close();
+    assert.equal(rms(await grab(p), frame), 0, `both halves are the frame at radius ${radius}`);
+
+    // A knob turned while comparing: the edited side changes, the repository's stays.
+    await turnKnob(p, 'maxShift', 5.6);
+    await afterPaint(p);
+    const turned = await grab(p);
+    assert.equal(columnsDiffer(turned, frame, 0, 400), '', "the repository's side stays");
+    assert.notEqual(columnsDiffer(turned, frame, 400, 800), '', 'the edited side follows the knob');
+    await p.close();
+});
+
+test("Open: the repository's own files give its pair, undone like an edit; a PNG named .glsl is refused by name", async () => {
+    const scratch = await mkdtemp(path.join(tmpdir(), 'shaderdemo-open-'));
+    try {
+        const { page: p } = await open(chromium.browser, chromium.url(still));
+        await turnKnob(p, 'maxShift', 1.4);
+        const edited = { vertex: await p.$eval('#vertex', (e) => e.value), fragment: await p.$eval('#fragment', (e) => e.value) };
+        await compareAs(p, 'difference');
+        assert.ok((await numbers(p)).rms > 0);
+
+        // A PNG renamed: refused by its name, the editors unchanged.
+        const fake = path.join(scratch, 'myShaderFrag2.glsl');
+        await writeFile(fake, await readFile(path.join(repo, 'data/bg0.png')));
+        await (await p.$('#open')).uploadFile(fake);
+        await p.waitForFunction(() => document.getElementById('open-status').classList.contains('error'), { polling: 'raf' });
+        assert.match(await p.$eval('#open-status', (e) => e.textContent), /^myShaderFrag2\.glsl is not a text file/);
+        assert.equal(await p.$eval('#fragment', (e) => e.value), edited.fragment);
+
+        // The repository's two files: its pair, RMS 0 against it.
+        const from = await reported(p);
+        await (await p.$('#open')).uploadFile(path.join(repo, 'data/myShaderVert.glsl'), path.join(repo, 'data/myShaderFrag2.glsl'));
+        await nextBuild(p, from);
+        await compared(p, from, 'difference');
+        for (const [id, file] of [
+            ['vertex', 'myShaderVert.glsl'],
+            ['fragment', 'myShaderFrag2.glsl'],
+        ]) {
+            assert.equal(await p.$eval(`#${id}`, (e) => e.value), await readFile(path.join(repo, 'data', file), 'utf8'), id);
+        }
+        assert.equal((await numbers(p)).rms, 0, "the repository's pair");
+        assert.match(
+            await p.$eval('#open-status', (e) => e.textContent),
+            /^opened myShaderVert\.glsl as the vertex source and myShaderFrag2\.glsl as the fragment source$/,
+        );
+        assert.match(await p.$eval('#edited', (e) => e.textContent), /^Opened from files: /);
+
+        // Undone in the fragment editor: the edited text again, and built.
+        const before = await reported(p);
+        await p.focus('#fragment');
+        await p.keyboard.down('Control');
+        await p.keyboard.press('z');
+        await p.keyboard.up('Control');
+        await nextBuild(p, before);
+        assert.equal(await p.$eval('#fragment', (e) => e.value), edited.fragment);
+        await p.close();
+    } finally {
+        await rm(scratch, { recursive: true, force: true });
+    }
+});
+
+test('a file dropped on either editor goes to the stage its text writes', async () => {
+    const { page: p } = await open(chromium.browser, chromium.url(still));
+    const from = await reported(p);
+    const vertex = await p.$eval('#vertex', (e) => e.value);
+    const dropped = vertex.replace('void main()', '// dropped\nvoid main()');
+    // A vertex source named for no stage, dropped on the fragment editor.
+    await p.$eval(
+        '#fragment .cm-content',
+        (e, text) => {
+            const files = new DataTransfer();
+            files.items.add(new File([text], 'water.glsl', { type: 'text/plain' }));
+            for (const type of ['dragenter', 'dragover', 'drop']) {
+                e.dispatchEvent(new DragEvent(type, { dataTransfer: files, bubbles: true, cancelable: true }));
+            }
+        },
+        dropped,
+    );
+    await nextBuild(p, from);
+    assert.equal(await p.$eval('#vertex', (e) => e.value), dropped);
+    assert.doesNotMatch(await p.$eval('#fragment', (e) => e.value), /dropped/, 'nothing pasted where it fell');
+    assert.match(await p.$eval('#open-status', (e) => e.textContent), /^opened water\.glsl as the vertex source$/);
+    await p.close();
+});
