@@ -64,15 +64,14 @@ async function drawCosts(page) {
 // Frames drawn and paints seen over one second in the middle of a ripple
 // started now at (430, 280).
 async function ripplePace(page) {
+    // The last ripple over first, so that the ticks counted are this click's.
+    await page.waitForFunction(() => Number(document.documentElement.dataset.rippleTick) === 123, { polling: 'raf', timeout: 60000 });
     const at = await canvasPoint(page, 430, 280);
     await page.mouse.move(at.x, at.y);
     await page.mouse.click(at.x, at.y);
     return page.evaluate(async () => {
         const d = document.documentElement.dataset;
         const paint = () => new Promise((resolve) => requestAnimationFrame(resolve));
-        while (Number(d.rippleTick) !== 0) {
-            await paint(); // the click's own tick
-        }
         while (Number(d.rippleTick) < 20) {
             await paint();
         }
@@ -89,10 +88,12 @@ async function ripplePace(page) {
 }
 // The same with the comparison shown as view.
 async function comparedPace(page, view) {
-    await page.click(`#compare label:has(input[value="${view}"])`);
+    // Chosen in the page, so that the window does not scroll to the control.
+    const choose = (view) => page.$eval(`#compare-${view}`, (e) => e.click());
+    await choose(view);
     await page.waitForFunction((view) => document.documentElement.dataset.compare === view, { polling: 'raf' }, view);
     const pace = await ripplePace(page);
-    await page.click('#compare label:has(input[value="off"])');
+    await choose('off');
     return pace.frames;
 }
 // A knob dragged for two seconds, one move a paint: values drawn a second

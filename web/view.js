@@ -37,9 +37,9 @@ function budgetText(budgetMs) {
 // The comparison's numbers in words.
 export function comparisonText({ rms, changed, pixels }) {
     if (changed === 0) {
-        return 'the same frame: RMS difference 0, no pixel changed';
+        return 'RMS difference 0 · no pixel changed';
     }
-    const share = changed * 100 < 0.1 ? `${Math.round(changed * pixels)} pixels` : `${(changed * 100).toFixed(1)} % of the pixels`;
+    const share = changed * 100 < 0.1 ? `${Math.round(changed * pixels)} pixels` : `${(changed * 100).toFixed(1)} % of pixels`;
     return `RMS difference ${rms.toFixed(3)} · ${share} changed`;
 }
 

@@ -83,7 +83,7 @@ test("the repository's pair against itself: the split is the frame, the differen
     const frame = await grab(p);
     await compareAs(p, 'split');
     assert.equal(rms(await grab(p), frame), 0, 'both halves are the frame');
-    assert.deepEqual(await numbers(p), { text: 'the same frame: RMS difference 0, no pixel changed', rms: 0, changed: 0 });
+    assert.deepEqual(await numbers(p), { text: 'RMS difference 0 · no pixel changed', rms: 0, changed: 0 });
     assert.equal(await p.$eval('#split-handle', (e) => e.hidden), false);
     await compareAs(p, 'difference');
     const shown = await grab(p);
@@ -115,10 +115,7 @@ test('an edited pair: each side of the split is its own pair, the difference and
     const got = await numbers(p);
     assert.ok(Math.abs(got.rms - want.rms) < 1e-9, `RMS ${got.rms}, worked out here ${want.rms}`);
     assert.equal(got.changed, want.changed);
-    assert.match(
-        got.text,
-        new RegExp(`^RMS difference ${want.rms.toFixed(3)} · ${(want.changed * 100).toFixed(1)} % of the pixels changed$`),
-    );
+    assert.match(got.text, new RegExp(`^RMS difference ${want.rms.toFixed(3)} · ${(want.changed * 100).toFixed(1)} % of pixels changed$`));
 
     // The handle, by the keys and by the pointer.
     await p.focus('#split-handle');

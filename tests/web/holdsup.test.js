@@ -370,16 +370,20 @@ test('the keyboard alone reaches every control, with a visible focus, and Enter 
     await p.close();
 });
 
-test('axe-core finds no violation', async () => {
+test('axe-core finds no violation, with the comparison off and shown as a split', async () => {
     const require = createRequire(import.meta.url);
     const axeSource = await readFile(require.resolve('axe-core/axe.min.js'), 'utf8');
     const { page: p } = await open(chromium.browser, page());
     await p.evaluate(axeSource);
-    const result = await p.evaluate(async () => {
-        const r = await window.axe.run(document);
-        return r.violations.map((v) => `${v.id} (${v.impact}): ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`);
-    });
-    assert.deepEqual(result, []);
+    const violations = () =>
+        p.evaluate(async () => {
+            const r = await window.axe.run(document);
+            return r.violations.map((v) => `${v.id} (${v.impact}): ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`);
+        });
+    assert.deepEqual(await violations(), []);
+    await p.click('#compare label:has(#compare-split)');
+    await p.waitForFunction(() => Number(document.documentElement.dataset.comparisons) > 0, { polling: 'raf', timeout: 60000 });
+    assert.deepEqual(await violations(), [], 'comparing');
     await p.close();
 });
 
