@@ -27,8 +27,6 @@
 import { cancelBuild, finished, startBuild, stepBuild } from './build.js';
 import { screenW } from './program.js';
 
-export const views = ['split', 'difference'];
-
 export const hiddenCompare = () => ({ phase: 'off', view: 'split', split: screenW / 2, reference: null, job: null });
 
 const same = (a, b) => a.vertex === b.vertex && a.fragment === b.fragment;
