@@ -216,11 +216,11 @@ export async function addLoopBoundKnob(page) {
 }
 
 // What the page reports on <html>: { state, tick, frames, builds,
-// knobValues, ... }, the counters as numbers.
+// knobValues, comparisons, ... }, the counters as numbers.
 export async function reported(page) {
     return page.evaluate(() => {
         const d = { ...document.documentElement.dataset };
-        for (const key of ['tick', 'rippleTick', 'frames', 'builds', 'knobValues']) {
+        for (const key of ['tick', 'rippleTick', 'frames', 'builds', 'knobValues', 'comparisons']) {
             d[key] = Number(d[key]);
         }
         return d;

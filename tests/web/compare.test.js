@@ -33,7 +33,7 @@ async function compared(p, from, view) {
         (view, n) => document.documentElement.dataset.compare === view && Number(document.documentElement.dataset.comparisons) > n,
         { polling: 'raf', timeout: 60000 },
         view,
-        from.comparisons || 0,
+        from.comparisons,
     );
     await afterPaint(p);
 }
@@ -43,6 +43,28 @@ async function compareAs(p, view) {
     const from = await reported(p);
     await p.click(`#compare label:has(input[value="${view}"])`);
     await compared(p, from, view);
+}
+
+// Drags the split's handle with the mouse to the left edge of window column
+// x; resolves to the column the handle then says it is at.
+async function dragHandle(p, x) {
+    const handle = await p.$eval('#split-handle', (e) => {
+        const r = e.getBoundingClientRect();
+        return { x: r.left + r.width / 2, y: r.top + r.height / 3 };
+    });
+    const to = await canvasPoint(p, x, 100);
+    await p.mouse.move(handle.x, handle.y);
+    await p.mouse.down();
+    await p.mouse.move(to.x - 0.5, to.y, { steps: 5 });
+    await p.mouse.up();
+    return p.$eval('#split-handle', (e) => Number(e.getAttribute('aria-valuenow')));
+}
+
+async function stillFrame(query) {
+    const { page: p } = await open(chromium.browser, chromium.url(query));
+    const frame = await grab(p);
+    await p.close();
+    return frame;
 }
 
 const numbers = (p) =>
@@ -131,18 +153,8 @@ test('an edited pair: each side of the split is its own pair, the difference and
     await afterPaint(p);
     let frame = await grab(p);
     assert.equal(columnsDiffer(frame, repository, 0, 700) + columnsDiffer(frame, edited, 700, 800), '', 'the split at 700');
-    const handle = await p.$eval('#split-handle', (e) => {
-        const r = e.getBoundingClientRect();
-        return { x: r.left + r.width / 2, y: r.top + r.height / 3 };
-    });
-    const to = await canvasPoint(p, 200, 200);
-    await p.mouse.move(handle.x, handle.y);
-    await p.mouse.down();
-    await p.mouse.move(to.x - 0.5, to.y, { steps: 5 });
-    await p.mouse.up();
+    assert.equal(await dragHandle(p, 200), 200, 'dragged to column 200');
     await afterPaint(p);
-    assert.equal(await p.$eval('#split-handle', (e) => Number(e.getAttribute('aria-valuenow'))), 200, 'dragged to column 200');
-    assert.equal((await reported(p)).rippleTick, 123, 'dragging the handle starts no ripple');
     frame = await grab(p);
     assert.equal(columnsDiffer(frame, repository, 0, 200) + columnsDiffer(frame, edited, 200, 800), '', 'the split at 200');
 
@@ -162,9 +174,12 @@ test('an edited pair: each side of the split is its own pair, the difference and
     await p.close();
 });
 
-test('while comparing, a ripple plays with both pairs at the same tick and pointer, and a knob still turns', async () => {
+test('while comparing, the handle drags without a ripple, a ripple plays and the timeline scrubs with both pairs at the same tick and pointer, and a knob turns', async () => {
     const { page: p } = await open(chromium.browser, chromium.url());
     await compareAs(p, 'split');
+    assert.equal(await dragHandle(p, 300), 300);
+    assert.equal((await reported(p)).rippleTick, 123, 'dragging the handle over the frame starts no ripple');
+
     const at = await canvasPoint(p, 430, 280);
     await p.mouse.move(at.x, at.y);
     const from = await reported(p);
@@ -174,17 +189,21 @@ test('while comparing, a ripple plays with both pairs at the same tick and point
     assert.ok(played.comparisons > from.comparisons, 'the numbers follow the ripple');
     const radius = Number((await p.$eval('#readout', (e) => e.value)).match(/radius (\d+)/)[1]);
     assert.ok(radius > 0);
-    const { page: q } = await open(chromium.browser, chromium.url(`?still=${radius},430,280`));
-    const frame = await grab(q);
-    await q.close();
-    assert.equal(rms(await grab(p), frame), 0, `both halves are the frame at radius ${radius}`);
+    assert.equal(rms(await grab(p), await stillFrame(`?still=${radius},430,280`)), 0, `both sides are the frame at radius ${radius}`);
+
+    await p.$eval('#tick', (e) => {
+        e.value = '30';
+        e.dispatchEvent(new Event('input'));
+    });
+    await afterPaint(p);
+    const tick30 = await stillFrame('?still=150,430,280');
+    assert.equal(rms(await grab(p), tick30), 0, 'scrubbed to tick 30: both sides at radius 150');
 
     // A knob turned while comparing: the edited side changes, the repository's stays.
     await turnKnob(p, 'maxShift', 5.6);
-    await afterPaint(p);
     const turned = await grab(p);
-    assert.equal(columnsDiffer(turned, frame, 0, 400), '', "the repository's side stays");
-    assert.notEqual(columnsDiffer(turned, frame, 400, 800), '', 'the edited side follows the knob');
+    assert.equal(columnsDiffer(turned, tick30, 0, 300), '', "the repository's side stays");
+    assert.notEqual(columnsDiffer(turned, tick30, 300, 800), '', 'the edited side follows the knob');
     await p.close();
 });
 
