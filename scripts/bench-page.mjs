@@ -21,7 +21,18 @@ const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.l
 
 const server = await serve();
 const chromium = await launch();
-const rows = { ripple: [], paints: [], split: [], difference: [], values: [], rest: [], rebuilds: [], draws: [] };
+const rows = {
+    ripple: [],
+    paints: [],
+    split: [],
+    difference: [],
+    handle: [],
+    values: [],
+    comparedValues: [],
+    rest: [],
+    rebuilds: [],
+    draws: [],
+};
 // The renderer's draws on a canvas of their own, in the page: medians of 15
 // of each, in ms, each waited for with a one-pixel read.
 async function drawCosts(page) {
@@ -39,14 +50,16 @@ async function drawCosts(page) {
         await picture.decode();
         renderer.setPicture(picture);
         const { candidate } = renderer.build(await text('myShaderVert.glsl'), await text('myShaderFrag2.glsl'));
-        const state = stateAt(150, 430, 280);
+        // Radius 150 and 151 by turns, so that no comparison target holds
+        // the frame asked for.
+        const stateOf = (i) => stateAt(150 + (i % 2), 430, 280);
         const gl = renderer.device.gl;
         const pixel = new Uint8Array(4);
         const time = (draw) => {
             const ms = [];
             for (let i = 0; i < 16; ++i) {
                 const start = performance.now();
-                draw();
+                draw(stateOf(i), i);
                 gl.readPixels(0, 0, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, pixel);
                 ms.push(performance.now() - start);
             }
@@ -54,9 +67,11 @@ async function drawCosts(page) {
             return ms.sort((a, b) => a - b)[Math.floor(ms.length / 2)];
         };
         return {
-            frame: time(() => renderer.drawFrame(candidate, state)),
-            split: time(() => renderer.drawComparison(candidate, candidate, { view: 'split', split: 400 }, state)),
-            difference: time(() => renderer.drawComparison(candidate, candidate, { view: 'difference', split: 400 }, state)),
+            frame: time((state) => renderer.drawFrame(candidate, state)),
+            split: time((state) => renderer.drawComparison(candidate, candidate, { view: 'split', split: 400 }, state)),
+            difference: time((state) => renderer.drawComparison(candidate, candidate, { view: 'difference', split: 400 }, state)),
+            // The same frames held, the handle moved: the pass that puts them together alone.
+            moved: time((state, i) => renderer.drawComparison(candidate, candidate, { view: 'split', split: 400 + i }, stateOf(0))),
             numbers: time(() => differenceStats(renderer.comparisonDifference())),
         };
     });
@@ -123,6 +138,23 @@ async function dragRate(page, name) {
         return { perSecond, restMs: performance.now() - end };
     }, name);
 }
+// Frames drawn a second while the split's handle moves one step a paint,
+// for two seconds, the timeline at rest.
+async function handleRate(page) {
+    return page.evaluate(async () => {
+        const handle = document.getElementById('split-handle');
+        const d = document.documentElement.dataset;
+        const paint = () => new Promise((resolve) => requestAnimationFrame(resolve));
+        const frames = Number(d.frames);
+        const start = performance.now();
+        for (let n = 0; performance.now() - start < 2000; ++n) {
+            handle.dispatchEvent(new KeyboardEvent('keydown', { key: n % 20 < 10 ? 'ArrowRight' : 'ArrowLeft', bubbles: true }));
+            await paint();
+        }
+        return (Number(d.frames) - frames) / ((performance.now() - start) / 1000);
+    });
+}
+
 try {
     for (let run = 0; run < runs; ++run) {
         const { page } = await open(chromium.browser, `${server.base}/web/index.html`);
@@ -136,6 +168,12 @@ try {
         const held = await dragRate(page, 'wavelength');
         rows.values.push(held.perSecond);
         rows.rest.push(held.restMs);
+        // Comparing: the split's handle moved a step a paint, and a knob dragged.
+        await page.$eval('#compare-split', (e) => e.click());
+        await page.waitForFunction(() => document.documentElement.dataset.compare === 'split', { polling: 'raf' });
+        rows.handle.push(await handleRate(page));
+        rows.comparedValues.push((await dragRate(page, 'wavelength')).perSecond);
+        await page.$eval('#compare-off', (e) => e.click());
         // A constant that bounds a loop cannot be a uniform: every move is a build.
         await addLoopBoundKnob(page);
         rows.rebuilds.push((await dragRate(page, 'taps')).perSecond);
@@ -153,8 +191,11 @@ console.log(`| the same, compared as the difference | ${median(rows.difference).
 const drawn = (key) => median(rows.draws.map((d) => d[key])).toFixed(1);
 console.log(`| a frame of the repository's pair, drawn and waited for | ${drawn('frame')} ms |`);
 console.log(`| a comparison's frame: both pairs, then the split / the difference | ${drawn('split')} / ${drawn('difference')} ms |`);
+console.log(`| the split moved, both frames held: the pass that puts them together | ${drawn('moved')} ms |`);
 console.log(`| the comparison's numbers: the raw difference read back and counted | ${drawn('numbers')} ms |`);
+console.log(`| frames drawn a second while the split's handle moves a step a paint | ${median(rows.handle).toFixed(1)} |`);
 console.log(`| values shown a second while a knob is dragged | ${median(rows.values).toFixed(1)} |`);
+console.log(`| the same, compared as a split | ${median(rows.comparedValues).toFixed(1)} |`);
 console.log(`| from the last move to the text's build | ${median(rows.rest).toFixed(0)} ms |`);
 console.log(`| rebuilds a second while a knob with no stand-in (a loop bound) is dragged | ${median(rows.rebuilds).toFixed(1)} |`);
 console.log(`all: ${JSON.stringify(rows)}`);

@@ -263,6 +263,7 @@ function setPicture(gl, objects, image) {
     gl.disable(gl.BLEND);
     drawQuad(gl, objects, objects.plainPass, t);
     gl.deleteTexture(t);
+    ++objects.pictures;
 }
 
 // Everything the page keeps on a context.
@@ -288,9 +289,12 @@ function makeObjects(gl) {
         // that the measurement pays for is the one the frames use.
         costTarget: target(gl, screenW, screenH, gl.RGB),
         // The comparison's two frames, the repository pair's and the edited
-        // one's, in the canvas's format too, for the same reason.
-        compareA: target(gl, screenW, screenH, gl.RGB),
-        compareB: target(gl, screenW, screenH, gl.RGB),
+        // one's, in the canvas's format too, for the same reason; each
+        // remembers what it holds (passes.js), so that a frame already
+        // there is not drawn again.
+        compareA: { ...target(gl, screenW, screenH, gl.RGB), holds: null },
+        compareB: { ...target(gl, screenW, screenH, gl.RGB), holds: null },
+        pictures: 0, // pictures put in myImage so far
         grid: { first: gridFirst, count: grid.length / 2 },
         border: { first: gridFirst + grid.length / 2, count: 4 },
         plainPass: locate(gl, link(gl, plainVertex, plainFragment).program),

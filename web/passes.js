@@ -111,14 +111,26 @@ function combine(device, mode, split, framebuffer) {
     gl.activeTexture(gl.TEXTURE0);
 }
 
+// A pass's frame in a comparison target, unless the target holds it
+// already: the same pass (and, for a knob's stand-in, the same value), frame
+// state and picture. Moving the split's handle then draws no pair at all,
+// and a knob's drag only the edited one.
+function composeInto(device, target, pass, state) {
+    const holds = { pass, knob: pass && pass.knob ? pass.knob.value : null, picture: device.objects.pictures, ...state };
+    if (!target.holds || Object.keys(holds).some((key) => target.holds[key] !== holds[key])) {
+        composeFrame(device, pass, state, target.framebuffer);
+        target.holds = holds;
+    }
+}
+
 // Two pairs' frames at the same state, composed offscreen (the reference's
 // in compareA, the edited one's in compareB), on the canvas as a split (the
 // reference left of column `split`, the edited pair from it on) or as their
 // difference (view 'difference').
 export function drawComparison(device, reference, edited, { view, split }, state) {
     const { objects } = device;
-    composeFrame(device, reference, state, objects.compareA.framebuffer);
-    composeFrame(device, edited, state, objects.compareB.framebuffer);
+    composeInto(device, objects.compareA, reference, state);
+    composeInto(device, objects.compareB, edited, state);
     combine(device, view === 'split' ? 0 : 1, split, null);
 }
 

@@ -8,10 +8,12 @@ import assert from 'node:assert/strict';
 import { mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
+import { PNG } from 'pngjs';
 import {
     afterPaint,
     browserSuite,
     canvasPoint,
+    fromDataUrl,
     grab,
     nextBuild,
     open,
@@ -199,11 +201,52 @@ test('while comparing, the handle drags without a ripple, a ripple plays and the
     const tick30 = await stillFrame('?still=150,430,280');
     assert.equal(rms(await grab(p), tick30), 0, 'scrubbed to tick 30: both sides at radius 150');
 
+    // A knob dragged while comparing: each value its stand-in draws is on
+    // the edited side at once (read in the page at the paint that drew it,
+    // before the hand rests and the text is built).
+    const drag = await p.evaluate(async () => {
+        const knob = document.querySelector('#knobs input[data-name="maxShift"]');
+        const d = document.documentElement.dataset;
+        const frames = [];
+        for (const value of ['4.2', '7']) {
+            const shown = Number(d.knobValues);
+            knob.value = value;
+            knob.dispatchEvent(new Event('input'));
+            while (Number(d.knobValues) === shown) {
+                await new Promise((resolve) => requestAnimationFrame(resolve));
+            }
+            frames.push(document.getElementById('frame').toDataURL('image/png'));
+        }
+        return frames;
+    });
+    const [value1, value2] = drag.map(fromDataUrl);
+    assert.equal(columnsDiffer(value1, tick30, 0, 300) + columnsDiffer(value2, tick30, 0, 300), '', "the repository's side stays");
+    assert.notEqual(columnsDiffer(value1, value2, 300, 800), '', 'the edited side shows each value');
+
     // A knob turned while comparing: the edited side changes, the repository's stays.
     await turnKnob(p, 'maxShift', 5.6);
     const turned = await grab(p);
     assert.equal(columnsDiffer(turned, tick30, 0, 300), '', "the repository's side stays");
     assert.notEqual(columnsDiffer(turned, tick30, 300, 800), '', 'the edited side follows the knob');
+
+    // Another picture while comparing: both sides are drawn from it.
+    const scratch = await mkdtemp(path.join(tmpdir(), 'shaderdemo-compare-'));
+    try {
+        const grey = new PNG({ width: 80, height: 60 });
+        grey.data.fill(128);
+        await writeFile(path.join(scratch, 'grey.png'), PNG.sync.write(grey));
+        await (await p.$('#picture')).uploadFile(path.join(scratch, 'grey.png'));
+        await p.waitForFunction(() => document.getElementById('picture-status').textContent === 'picture: grey.png', { polling: 'raf' });
+        await afterPaint(p);
+    } finally {
+        await rm(scratch, { recursive: true, force: true });
+    }
+    const split = await grab(p);
+    await p.click('#compare label:has(#compare-off)');
+    await afterPaint(p);
+    const alone = await grab(p);
+    assert.notEqual(columnsDiffer(split, turned, 0, 300), '', "the repository's side has the new picture");
+    assert.equal(columnsDiffer(split, alone, 300, 800), '', "the edited side is the edited pair's frame of it");
     await p.close();
 });
 
