@@ -114,24 +114,28 @@ function combine(device, mode, split, framebuffer) {
 // A pass's frame in a comparison target, unless the target holds it
 // already: the same pass (and, for a knob's stand-in, the same value), frame
 // state and picture. Moving the split's handle then draws no pair at all,
-// and a knob's drag only the edited one.
+// and a knob's drag only the edited one. Returns whether it drew.
 function composeInto(device, target, pass, state) {
     const holds = { pass, knob: pass && pass.knob ? pass.knob.value : null, picture: device.objects.pictures, ...state };
-    if (!target.holds || Object.keys(holds).some((key) => target.holds[key] !== holds[key])) {
-        composeFrame(device, pass, state, target.framebuffer);
-        target.holds = holds;
+    if (target.holds && Object.keys(holds).every((key) => target.holds[key] === holds[key])) {
+        return false;
     }
+    composeFrame(device, pass, state, target.framebuffer);
+    target.holds = holds;
+    return true;
 }
 
 // Two pairs' frames at the same state, composed offscreen (the reference's
 // in compareA, the edited one's in compareB), on the canvas as a split (the
 // reference left of column `split`, the edited pair from it on) or as their
-// difference (view 'difference').
+// difference (view 'difference'). Returns whether either frame is new (and
+// so the comparison's numbers).
 export function drawComparison(device, reference, edited, { view, split }, state) {
     const { objects } = device;
-    composeInto(device, objects.compareA, reference, state);
-    composeInto(device, objects.compareB, edited, state);
+    const newReference = composeInto(device, objects.compareA, reference, state);
+    const newEdited = composeInto(device, objects.compareB, edited, state);
     combine(device, view === 'split' ? 0 : 1, split, null);
+    return newReference || newEdited;
 }
 
 // |edited − reference| per channel of the comparison drawn last, as RGBA

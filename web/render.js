@@ -24,7 +24,8 @@ export function createRenderer(canvas) {
         discard: (pass) => device.discard(pass),
         setPicture: (image) => device.setPicture(image),
         drawFrame: (pass, state) => drawFrame(device, pass, state),
-        // compare: { view, split } (compare.js).
+        // compare: { view, split } (compare.js). Returns whether either
+        // pair's frame was drawn anew.
         drawComparison: (reference, edited, compare, state) => drawComparison(device, reference, edited, compare, state),
         comparisonDifference: () => comparisonDifference(device),
         timePatch: (pass, w, h, x, y, state) => timePatch(device, pass, w, h, x, y, state),

@@ -208,8 +208,10 @@ function drawFrame(p) {
     const state = frameState(s.timeline.ripple, s.pointer);
     const reference = referenceOf(s.compare);
     if (reference) {
-        p.renderer.drawComparison(reference, edited, s.compare, state);
-        s.due.comparison = true;
+        // The numbers follow the two frames, not the split.
+        if (p.renderer.drawComparison(reference, edited, s.compare, state)) {
+            s.due.comparison = true;
+        }
     } else {
         p.renderer.drawFrame(edited, state);
     }

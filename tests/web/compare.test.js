@@ -40,11 +40,11 @@ async function compared(p, from, view) {
     await afterPaint(p);
 }
 
-// Chooses a view of the comparison and waits for its numbers.
+// Chooses a view of the comparison and waits for it and its numbers (the
+// same two frames in another view keep their numbers).
 async function compareAs(p, view) {
-    const from = await reported(p);
     await p.click(`#compare label:has(input[value="${view}"])`);
-    await compared(p, from, view);
+    await compared(p, { comparisons: 0 }, view);
 }
 
 // Drags the split's handle with the mouse to the left edge of window column

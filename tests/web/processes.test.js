@@ -67,9 +67,14 @@ function fakeRenderer() {
             calls.push({ frame: pass ? pass.id : null, knob: pass && pass.knob ? pass.knob.value : undefined, state });
             last = null;
         },
-        drawComparison(reference, edited, compare) {
+        drawComparison(reference, edited, compare, state) {
             calls.push({ compared: [reference.id, edited ? edited.id : null], view: compare.view, split: compare.split });
             last = null;
+            // Whether either frame is new: another pass, stand-in value or state.
+            const holds = JSON.stringify([reference.id, edited && edited.id, edited && edited.knob && edited.knob.value, state]);
+            const changed = holds !== this.compared;
+            this.compared = holds;
+            return changed;
         },
         comparisonDifference() {
             calls.push('difference');
@@ -393,6 +398,7 @@ test('the page: a comparison builds the repository pair once, draws both at each
     f.page.compare('split');
     calls = f.paint();
     assert.deepEqual(frameCalls(calls), [{ compared: [reference.id, edited.id], view: 'split', split: 800 }], 'clamped to the frame');
+    assert.ok(!calls.includes('difference'), 'the same two frames: the numbers stand');
     assert.deepEqual(frameCalls(f.paint()), []);
 
     // Hidden and shown again: no second build. Off, the frame is the pair's own.
