@@ -94,3 +94,6 @@ export function cancelBuild(job, renderer) {
 }
 
 export const finished = (job) => job !== null && job.phase !== 'measuring';
+
+// Whether two { vertex, fragment } texts (either may be null) are the same pair.
+export const sameTexts = (a, b) => a !== null && b !== null && a.vertex === b.vertex && a.fragment === b.fragment;

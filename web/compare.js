@@ -24,12 +24,10 @@
 // the comparison does not show: { failed } or { ms, budgetMs }, the
 // reference's cost and what the edited pair left of the budget).
 
-import { cancelBuild, finished, startBuild, stepBuild } from './build.js';
+import { cancelBuild, finished, sameTexts, startBuild, stepBuild } from './build.js';
 import { screenW } from './program.js';
 
 export const hiddenCompare = () => ({ phase: 'off', view: 'split', split: screenW / 2, reference: null, job: null });
-
-const same = (a, b) => a.vertex === b.vertex && a.fragment === b.fragment;
 
 function dropReference(compare, renderer) {
     if (compare.reference) {
@@ -42,7 +40,7 @@ function dropReference(compare, renderer) {
 // repository's texts. A reference built from them is used at once.
 export function showCompare(compare, view, repository, renderer) {
     let c = { ...compare, view };
-    if (c.reference && !same(c.reference.texts, repository)) {
+    if (c.reference && !sameTexts(c.reference.texts, repository)) {
         c = dropReference(c, renderer);
     }
     if (c.reference) {
@@ -58,7 +56,7 @@ export function hideCompare(compare, renderer) {
 // The repository's files were fetched again: a reference of other texts
 // goes, and is built anew if it is shown.
 export function repositoryChanged(compare, repository, renderer) {
-    if (!compare.reference || same(compare.reference.texts, repository)) {
+    if (!compare.reference || sameTexts(compare.reference.texts, repository)) {
         return { compare, frame: false };
     }
     const c = dropReference(compare, renderer);

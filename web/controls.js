@@ -49,12 +49,21 @@ async function usePicture({ page, view, renderer }, blob, name, repositoryPictur
     return true;
 }
 
-// Puts a pair in the editors and asks for its build.
+// Puts a pair's texts in the editors ({ vertex, fragment }, or only one
+// of them) and asks for its build.
 function showPair({ page, editors, knobs }, pair, note = '') {
-    editors.vertex.text = pair.vertex;
-    editors.fragment.text = pair.fragment;
+    for (const [stage, text] of Object.entries(pair)) {
+        editors[stage].text = text;
+    }
     knobs.sync();
     page.edit(note);
+}
+
+// Where a pointer event lies on the frame, in window pixels from the top
+// left (fractional), whatever size the canvas is shown at.
+function windowPoint(canvas, event) {
+    const box = canvas.getBoundingClientRect();
+    return { x: ((event.clientX - box.left) * screenW) / box.width, y: ((event.clientY - box.top) * screenH) / box.height };
 }
 
 const showError = (view, error) => view.say('status', String(error.message || error), true);
@@ -71,7 +80,7 @@ function forgetLink({ location, history }) {
 // as an edit is, one undo step in each editor it changed; or, if any of them
 // cannot be taken, none, and the message names it.
 async function openFiles(c, files) {
-    const { page, editors, knobs, view, $ } = c;
+    const { view, $ } = c;
     let sources;
     try {
         sources = await readSources(files);
@@ -79,22 +88,15 @@ async function openFiles(c, files) {
         view.say('open-status', error.message, true);
         return;
     }
-    const opened = Object.entries(sources).map(([stage, { name, text }]) => {
-        editors[stage].text = text;
-        return `${name} as the ${stage} source`;
-    });
-    knobs.sync();
+    const opened = Object.entries(sources);
+    const list = opened.map(([stage, { name }]) => `${name} as the ${stage} source`).join(' and ');
     forgetLink(c);
-    const list = opened.join(' and ');
     view.say('open-status', `opened ${list}`);
     $('edited').textContent =
         `Opened from files: ${list}. Revert returns to the repository's files; Ctrl-Z in an editor takes its file back.`;
     $('edited').hidden = false;
-    page.edit(
-        `opened ${Object.values(sources)
-            .map((source) => source.name)
-            .join(' and ')}: `,
-    );
+    const names = opened.map(([, { name }]) => name).join(' and ');
+    showPair(c, Object.fromEntries(opened.map(([stage, { text }]) => [stage, text])), `opened ${names}: `);
 }
 
 function wireSources(c) {
@@ -111,31 +113,21 @@ function wireSources(c) {
     // texts, whichever editor took the drop); text dragged within or between
     // the editors stays CodeMirror's own. Caught on the way down, before
     // CodeMirror would paste the files' text where they fell.
-    const carriesFiles = (event) => event.dataTransfer && [...event.dataTransfer.types].includes('Files');
+    const takeFiles = (event) => {
+        if (!event.dataTransfer || ![...event.dataTransfer.types].includes('Files')) {
+            return;
+        }
+        event.preventDefault();
+        event.stopPropagation();
+        if (event.type === 'drop') {
+            openFiles(c, [...event.dataTransfer.files]);
+        } else {
+            event.dataTransfer.dropEffect = 'copy';
+        }
+    };
     for (const stage of ['vertex', 'fragment']) {
-        const element = editors[stage].element;
-        element.addEventListener(
-            'dragover',
-            (event) => {
-                if (carriesFiles(event)) {
-                    event.preventDefault();
-                    event.stopPropagation();
-                    event.dataTransfer.dropEffect = 'copy';
-                }
-            },
-            true,
-        );
-        element.addEventListener(
-            'drop',
-            (event) => {
-                if (carriesFiles(event)) {
-                    event.preventDefault();
-                    event.stopPropagation();
-                    openFiles(c, [...event.dataTransfer.files]);
-                }
-            },
-            true,
-        );
+        editors[stage].element.addEventListener('dragover', takeFiles, true);
+        editors[stage].element.addEventListener('drop', takeFiles, true);
     }
     async function revert() {
         const repository = await fetchRepository();
@@ -201,8 +193,7 @@ function wireCompare({ page, document, $ }) {
     });
     handle.addEventListener('pointermove', (event) => {
         if (handle.hasPointerCapture(event.pointerId)) {
-            const box = canvas.getBoundingClientRect();
-            page.moveSplit(((event.clientX - box.left) * screenW) / box.width);
+            page.moveSplit(windowPoint(canvas, event).x);
         }
     });
     handle.addEventListener('keydown', (event) => {
@@ -225,16 +216,12 @@ function wireCompare({ page, document, $ }) {
     });
 }
 
-// The pointer and keys on the picture: window pixels from the top left,
-// whatever size the canvas is shown at.
+// The pointer and keys on the picture, in whole window pixels.
 function wirePointer({ page, $ }) {
     const canvas = $('frame');
     const point = (event) => {
-        const box = canvas.getBoundingClientRect();
-        page.point(
-            Math.floor(((event.clientX - box.left) * screenW) / box.width),
-            Math.floor(((event.clientY - box.top) * screenH) / box.height),
-        );
+        const at = windowPoint(canvas, event);
+        page.point(Math.floor(at.x), Math.floor(at.y));
     };
     if (!page.state.still) {
         canvas.addEventListener('pointermove', point);

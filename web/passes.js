@@ -88,8 +88,11 @@ export function drawFrame(device, pass, state) {
     composeFrame(device, pass, state, null);
 }
 
-// The comparison pass (device.js) over compareA and compareB into a
-// framebuffer (null: the canvas); mode 0 split, 1 difference, 2 raw.
+// The comparison pass's modes (device.js's compareFragment).
+const combined = { split: 0, difference: 1, raw: 2 };
+
+// The comparison pass over compareA and compareB into a framebuffer (null:
+// the canvas), in one of the modes above.
 function combine(device, mode, split, framebuffer) {
     const { gl, objects } = device;
     const pass = objects.comparePass;
@@ -134,7 +137,7 @@ export function drawComparison(device, reference, edited, { view, split }, state
     const { objects } = device;
     const newReference = composeInto(device, objects.compareA, reference, state);
     const newEdited = composeInto(device, objects.compareB, edited, state);
-    combine(device, view === 'split' ? 0 : 1, split, null);
+    combine(device, combined[view], split, null);
     return newReference || newEdited;
 }
 
@@ -142,7 +145,7 @@ export function drawComparison(device, reference, edited, { view, split }, state
 // bytes, bottom row first (compare.js's differenceStats takes them).
 export function comparisonDifference(device) {
     const { gl, objects } = device;
-    combine(device, 2, 0, objects.windowBuffer.framebuffer);
+    combine(device, combined.raw, 0, objects.windowBuffer.framebuffer);
     const bytes = new Uint8Array(screenW * screenH * 4);
     gl.readPixels(0, 0, screenW, screenH, gl.RGBA, gl.UNSIGNED_BYTE, bytes);
     return bytes;

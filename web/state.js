@@ -26,7 +26,7 @@
 // and data-record-seconds.
 
 import { frameBudgetMs } from './budget.js';
-import { cancelBuild, finished, startBuild, stepBuild } from './build.js';
+import { cancelBuild, finished, sameTexts, startBuild, stepBuild } from './build.js';
 import { createClock } from './clock.js';
 import {
     contextRestored,
@@ -163,8 +163,6 @@ function noteLoss(p, jobTexts) {
         p.s.fatal = jobTexts;
     }
 }
-
-const same = (a, b) => a !== null && b !== null && a.vertex === b.vertex && a.fragment === b.fragment;
 
 // --- for the paint loop (loop.js), in its order ---------------------------------------
 
@@ -364,9 +362,9 @@ function restore(p) {
     s.due.profile = true;
     frameDue(p);
     const back = 'The WebGL context was lost and is back: the picture and the frame made again, ';
-    if (!same(s.fatal, texts(p))) {
+    if (!sameTexts(s.fatal, texts(p))) {
         build(p, `${back}the pair `);
-    } else if (s.pairTexts && !same(s.pairTexts, s.fatal)) {
+    } else if (s.pairTexts && !sameTexts(s.pairTexts, s.fatal)) {
         build(
             p,
             `${back}but not the edited pair: measuring it cost the browser its context, so it is not built again (edit it, or Revert). The last pair that was fast enough is `,
