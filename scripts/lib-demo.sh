@@ -12,8 +12,8 @@
 #                              window and its first frames: sets demo_pid and
 #                              demo_window
 #   demo_move X Y | demo_click [BUTTON] | demo_key KEYSYM | demo_running
-#   demo_end                   Escape until it ends (10 s at most, then
-#                              killed): sets demo_status
+#   demo_end                   Escape until it ends (60 s at most, a guard
+#                              against a hang, then killed): sets demo_status
 #   on_exit COMMAND            run COMMAND when the script exits
 #
 # Everything started here is stopped when the script exits.
@@ -79,7 +79,7 @@ demo_key() { xdotool key --window "$demo_window" "$1" 2>/dev/null || true; }
 
 demo_end() {
     local _
-    for _ in $(seq 50); do
+    for _ in $(seq 300); do
         demo_running || break
         demo_key Escape
         sleep 0.2
@@ -87,5 +87,77 @@ demo_end() {
     kill "$demo_pid" 2>/dev/null || true
     # shellcheck disable=SC2034  # read by the scripts that source this
     # shellcheck disable=SC2034  # read by the scripts that source this file
+    { demo_status=0; wait "$demo_pid" || demo_status=$?; }
+}
+
+# With the probe pair (tests/fixtures/probe*.glsl) as the run-time files:
+#   probe_run_folder           run_folder, with the probe pair in place
+#   demo_probe                 reads the window's probe cells: sets probe_x,
+#                              probe_y (the shader's mouse), probe_drawn (1
+#                              once the loop draws: dim 800x600), probe_warp
+#   demo_wait_for X Y          reads until a frame shows the pointer at X, Y;
+#                              120 s at most, a guard against a hang: sets
+#                              probe_waited (seconds), returns 1 on the guard
+probe_run_folder() {
+    run_folder
+    cp "$lib_root"/tests/fixtures/probeVert.glsl "$run_dir"/myShaderVert.glsl
+    cp "$lib_root"/tests/fixtures/probeFrag.glsl "$run_dir"/myShaderFrag2.glsl
+}
+demo_probe() {
+    need import imagemagick
+    local cells
+    # Cells 100 pixels wide at row 450: value + 4096 = red * 256 + green,
+    # blue 255 while warp is on.
+    cells=$(import -window "$demo_window" -crop 400x1+0+450 +repage -depth 8 txt:- 2>/dev/null |
+        awk -F'[,:() ]+' '$2 == 0 && $1 ~ /^(50|150|250|350)$/ {
+            printf "%d %d ", $3 * 256 + $4 - 4096, ($5 == 255) }') || true
+    # shellcheck disable=SC2086
+    set -- $cells
+    # shellcheck disable=SC2034  # read by the scripts that source this file
+    probe_x=${1:-} probe_warp=${2:-0} probe_y=$((600 - ${3:-600})) probe_drawn=0
+    [ "${5:-}" = 800 ] && [ "${7:-}" = 600 ] && probe_drawn=1
+    return 0
+}
+demo_wait_for() {
+    local start elapsed
+    start=$(date +%s.%N)
+    while :; do
+        demo_probe
+        elapsed=$(awk -v a="$(date +%s.%N)" -v b="$start" 'BEGIN { printf "%.3f", a - b }')
+        # shellcheck disable=SC2034  # read by the scripts that source this file
+        probe_waited=$elapsed
+        [ "$probe_drawn" = 1 ] && [ "$probe_x" = "$1" ] && [ "$probe_y" = "$2" ] && return 0
+        awk -v e="$elapsed" 'BEGIN { exit !(e > 120) }' && return 1
+        sleep 0.02
+    done
+}
+#   demo_storm SECONDS         pointer motion as fast as xdotool sends it, in
+#                              batches of 200 moves along a diagonal: sets
+#                              storm_sent
+#   demo_escape_once           one Escape, then waits for the end (60 s at
+#                              most, then killed): sets escape_took (seconds)
+#                              and demo_status
+demo_storm() {
+    local moves="" i t0
+    for i in $(seq 0 199); do moves+="mousemove --window $demo_window $((i * 4)) $((i * 3)) "; done
+    t0=$(date +%s.%N) storm_sent=0
+    while awk -v a="$(date +%s.%N)" -v b="$t0" -v s="$1" 'BEGIN { exit !(a - b < s) }'; do
+        # shellcheck disable=SC2086
+        xdotool $moves 2>/dev/null
+        storm_sent=$((storm_sent + 200))
+    done
+}
+demo_escape_once() {
+    local t0 _
+    t0=$(date +%s.%N)
+    demo_key Escape
+    for _ in $(seq 6000); do
+        demo_running || break
+        sleep 0.01
+    done
+    # shellcheck disable=SC2034  # read by the scripts that source this file
+    escape_took=$(awk -v a="$(date +%s.%N)" -v b="$t0" 'BEGIN { printf "%.3f", a - b }')
+    kill "$demo_pid" 2>/dev/null || true
+    # shellcheck disable=SC2034
     { demo_status=0; wait "$demo_pid" || demo_status=$?; }
 }

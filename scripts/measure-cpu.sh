@@ -3,7 +3,9 @@
 # that only flips at 60 Hz. Each runs on a private Xvfb for 10 s idle, then
 # 10 s with a click every 2.1 s (PHASE_SECONDS sets the 10). CPU is the share
 # of one core (user + system time from /proc/PID/stat over wall time); memory
-# is the peak resident set (VmHWM). Builds the preset "bench" (build-bench/).
+# is the peak resident set (VmHWM). Then how long Escape takes after 10 s of
+# pointer motion as fast as xdotool sends it. Builds the preset "bench"
+# (build-bench/).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake --preset bench >/dev/null
@@ -43,3 +45,10 @@ measure() {  # measure NAME PROGRAM
 
 measure shaderdemo "$lib_root/build-bench/shaderdemo"
 measure bare-window "$lib_root/build-bench/bench/bare_window"
+
+# Escape right after a storm of pointer motion waits behind the moves queued
+# before it.
+demo_start "$run_dir" "$lib_root/build-bench/shaderdemo"
+demo_storm 10
+demo_escape_once
+echo "storm        $storm_sent pointer moves in 10 s, then Escape: ended after $escape_took s (status $demo_status)"

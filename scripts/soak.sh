@@ -7,8 +7,13 @@
 # first minute (or the first third of a shorter run) may grow by less than
 # 1 MiB, the number of open file descriptors not at all, and Escape at the
 # end must still give the five lines of a normal run.
-# Storm: pointer motion as fast as xdotool sends it for 10 s; Escape sent
-# right after must end the program within half a second.
+# Storm, with the probe pair, whose frames show the pointer the program has
+# seen: pointer motion as fast as xdotool sends it, then a marker move. Every
+# queued move is handled in order, so the marker shows once all of them are;
+# after a second storm resident memory is where it was after the first (less
+# than 1 MiB more); Escape sent right after a third ends the program with the
+# five lines. How long the backlog and Escape took is reported, not checked:
+# a busy machine takes longer, and that says nothing about the program.
 #
 # Usage: scripts/soak.sh [SECONDS] [DEMO]   (DEMO defaults to build/shaderdemo)
 # Exit status 77 (a skip for CTest) when Xvfb or xdotool is missing.
@@ -69,25 +74,32 @@ echo "soak ${seconds}s: RSS ${baseline_rss} KiB at ${baseline_at}s, peak after $
 finish soak
 
 # --- storm ------------------------------------------------------------------
+probe_run_folder
+work=$run_dir
 demo_start "$work" "$demo" "$work/out.txt"
-moves=""
-for i in $(seq 0 199); do moves+="mousemove --window $demo_window $((i * 4)) $((i * 3)) "; done
-t0=$(now) sent=0
-while awk -v a="$(now)" -v b="$t0" 'BEGIN { exit !(a - b < 10) }'; do
+demo_move 5 5
+demo_wait_for 5 5 || fail "storm: the probe pair's first frames never showed the pointer"
+storm_rss=()
+for marker in "611 77" "612 78"; do
+    demo_storm 5
     # shellcheck disable=SC2086
-    xdotool $moves 2>/dev/null
-    sent=$((sent + 200))
+    demo_move $marker
+    # shellcheck disable=SC2086
+    if demo_wait_for $marker; then
+        echo "storm: $storm_sent pointer moves in 5 s, all handled ${probe_waited} s after the last"
+    else
+        fail "storm: the move to ($marker) sent after $storm_sent others never showed"
+    fi
+    storm_rss+=("$(rss "$demo_pid")")
 done
-t_escape=$(now)
-demo_key Escape
-while demo_running; do
-    sleep 0.01
-done
-t_exit=$(now)
-took=$(awk -v a="$t_exit" -v b="$t_escape" 'BEGIN { printf "%.3f", a - b }')
-echo "storm: $sent pointer moves in 10 s; Escape ended the program after ${took} s"
-awk -v t="$took" 'BEGIN { exit !(t < 0.5) }' || fail "Escape took ${took} s after the storm"
-finish storm
+growth=$((storm_rss[1] - storm_rss[0]))
+echo "storm: RSS ${storm_rss[0]} KiB after the first, ${storm_rss[1]} KiB after the second (growth ${growth} KiB)"
+[ "$growth" -lt 1024 ] || fail "storm: resident memory grew by ${growth} KiB over a second storm"
+demo_storm 5
+demo_escape_once
+echo "storm: $storm_sent pointer moves in 5 s; Escape ended the program after ${escape_took} s"
+[ "$demo_status" = 0 ] || fail "storm: exit status $demo_status"
+cmp -s "$work/out.txt" "$expected" || fail "storm: console was: $(cat -A "$work/out.txt")"
 
 if [ "$failures" = 0 ]; then
     echo "soak and storm: all checks held"

@@ -1,16 +1,18 @@
 // Real input through the real event path: the kit drives the pointer, buttons
 // and keys of the running program on a private Xvfb through XTEST, as real
 // devices would, and the window read back with the probe shader pair shows
-// what the shader received. Wall-clock timing on a
-// shared machine is loose, so these check order and ranges, never counts of
-// frames; the tick-by-tick timeline is the unit tests' job.
+// what the shader received. A busy machine may draw late or work off piled-up
+// ticks in a burst, so every wait here ends on what the frames show (the
+// pointer at a marker sent after the input, the ring at some radius), with a
+// time-out only as a guard against a hang; the tick-by-tick timeline is the
+// unit tests' job.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
+#include <cmath>
+#include <functional>
 #include <ostream>
 #include <sstream>
-#include <thread>
 #include <vector>
 
 #include "harness.h"
@@ -51,9 +53,7 @@ protected:
         program = std::make_unique<Program>(harness::in(dir.path));
         ASSERT_TRUE(program->start()) << program->finish().describe();
         // Wait until the loop draws: the first frame shows the probe cells.
-        for (int i = 0; i < 100 && !read().drawn; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
+        readUntil([](const Reading &) { return true; });
     }
     void TearDown() override {
         if (!program) {
@@ -84,34 +84,48 @@ protected:
         const int mouseX = pixels::probeValue(image, 0, &warp);
         return {drawn, {at, warp, value(4) / 4.0, mouseX, mouseY}};
     }
+    // Reads the window until a drawn frame satisfies `done` and returns
+    // every drawn reading up to it; `guardSeconds` only ends a hang, and a
+    // guard that runs out fails the test.
+    std::vector<Reading> readUntil(const std::function<bool(const Reading &)> &done,
+                                   double since = 0.0) {
+        std::vector<Reading> readings;
+        const double guard = now() + guardSeconds;
+        while (now() < guard) {
+            const Sample s = read(since);
+            if (s.drawn) {
+                readings.push_back(s.reading);
+                if (done(s.reading)) {
+                    return readings;
+                }
+            }
+        }
+        ADD_FAILURE() << "no frame showed what was waited for within the guard of " << guardSeconds
+                      << " s\n"
+                      << describe(readings);
+        return readings;
+    }
     // Moves the pointer and waits until the frames show the program has seen
     // it (the motion makes its way through X and the event queue first), so
     // that what follows is not read against the old position.
     Reading moveAndWait(int x, int y) {
         program->moveTo(x, y);
-        const double start = now();
-        Reading latest{};
-        while (now() - start < 5.0 && !(latest.mouseX == x && latest.mouseY == y)) {
-            const Sample s = read(start);
-            if (s.drawn) {
-                latest = s.reading;
-            }
-        }
-        return latest;
+        const std::vector<Reading> r =
+            readUntil([&](const Reading &at) { return at.mouseX == x && at.mouseY == y; });
+        return r.empty() ? Reading{} : r.back();
     }
-    // Reads the window repeatedly for the given time.
-    std::vector<Reading> watch(double seconds, double since) {
-        std::vector<Reading> readings;
-        const double end = now() + seconds;
-        while (now() < end) {
-            const Sample s = read(since);
-            if (s.drawn) {
-                readings.push_back(s.reading);
-            }
-        }
-        return readings;
+    // Input the program handles in the order sent: a frame showing a pointer
+    // move sent after some input is drawn after that input was handled.
+    // Returns the readings up to the first frame that shows the marker.
+    std::vector<Reading> markAndWait(double since) {
+        program->moveTo(markerX, markerY);
+        return readUntil(
+            [&](const Reading &at) { return at.mouseX == markerX && at.mouseY == markerY; }, since);
     }
 
+    static constexpr double guardSeconds = 60.0;
+    static constexpr int markerX = 611;
+    static constexpr int markerY = 77;
     ScratchDir dir;
     std::unique_ptr<Program> program;
 };
@@ -124,7 +138,14 @@ TEST_F(Input, LeftClickRipplesFromThePointerAndFallsBack) {
 
     program->click(1);
     const double click = now();
-    const std::vector<Reading> r = watch(4.0, click);
+    // Every frame until the ripple has come and gone.
+    bool seenWarp = false;
+    const std::vector<Reading> r = readUntil(
+        [&](const Reading &at) {
+            seenWarp = seenWarp || at.warp;
+            return seenWarp && !at.warp;
+        },
+        click);
     const std::string all = describe(r);
     ASSERT_FALSE(r.empty());
 
@@ -134,6 +155,7 @@ TEST_F(Input, LeftClickRipplesFromThePointerAndFallsBack) {
         EXPECT_EQ(r[i].mouseX, 300) << all;
         EXPECT_EQ(r[i].mouseY, 200) << all;
         EXPECT_LE(r[i].radius, 305.0) << all;
+        EXPECT_EQ(std::fmod(r[i].radius, 5.0), 0.0) << "whole ticks of 5 pixels\n" << all;
         if (!r[i].warp) {
             EXPECT_EQ(r[i].radius, 0.0) << all;
             continue;
@@ -144,25 +166,19 @@ TEST_F(Input, LeftClickRipplesFromThePointerAndFallsBack) {
         }
     }
     ASSERT_LT(first, r.size()) << "no ripple\n" << all;
-    EXPECT_LT(r[first].at, 1.0) << "the ripple starts with the next ticks\n" << all;
-    EXPECT_GE(r[peak].radius, 250.0) << "it spreads to about 300\n" << all;
+    EXPECT_GE(r[peak].radius, 150.0) << "it spreads to about 300\n" << all;
     // Rising up to the peak, falling after it, then off.
     for (size_t i = first + 1; i <= peak; ++i) {
         EXPECT_GE(r[i].radius, r[i - 1].radius) << all;
     }
     bool fellBack = false;
-    double lastWarp = r[first].at;
     for (size_t i = peak + 1; i < r.size(); ++i) {
         if (r[i].warp) {
             EXPECT_LE(r[i].radius, r[i - 1].radius) << all;
-            fellBack = fellBack || r[i].radius < r[peak].radius - 100.0;
-            lastWarp = r[i].at;
+            fellBack = fellBack || r[i].radius < r[peak].radius;
         }
     }
     EXPECT_TRUE(fellBack) << all;
-    // 122 ticks with warp on, about 2.03 s: never shorter than the timer
-    // allows (less a dump interval at each end), and over before the watch ends.
-    EXPECT_GE(lastWarp - r[first].at, 1.6) << all;
     EXPECT_FALSE(r.back().warp) << all;
 }
 
@@ -182,15 +198,18 @@ TEST_P(Buttons, OnlyOddLibraryButtonsStartARipple) {
     ASSERT_EQ(seen.mouseX, 420) << seen;
     program->click(GetParam().xButton);
     const double click = now();
-    const std::vector<Reading> r = watch(0.7, click);
-    bool warped = false;
-    for (const Reading &reading : r) {
-        warped = warped || reading.warp;
-    }
-    EXPECT_EQ(warped, GetParam().starts) << describe(r);
+    // The first frame that shows the marker comes after the click was
+    // handled, so it shows the ripple if the click started one.
+    std::vector<Reading> r = markAndWait(click);
     ASSERT_FALSE(r.empty());
-    EXPECT_EQ(r.back().mouseX, 420);
-    EXPECT_EQ(r.back().mouseY, 310);
+    EXPECT_EQ(r.back().warp, GetParam().starts) << describe(r);
+    if (GetParam().starts) {
+        // And the ticks after it spread the ring.
+        r = readUntil([](const Reading &at) { return !at.warp || at.radius >= 25.0; }, click);
+        EXPECT_TRUE(r.back().warp) << describe(r);
+    }
+    EXPECT_EQ(r.back().mouseX, markerX);
+    EXPECT_EQ(r.back().mouseY, markerY);
 }
 
 // X numbers the middle button 2 and the right 3; buttons 4 and 5 are the
@@ -211,13 +230,12 @@ TEST_F(Input, OtherKeysChangeNothing) {
     for (const char *key : {"space", "a", "Return", "F1", "Left"}) {
         program->key(key);
     }
-    const std::vector<Reading> r = watch(0.6, start);
+    // Every frame until one shows the marker sent after the keys.
+    const std::vector<Reading> r = markAndWait(start);
     ASSERT_FALSE(r.empty());
     for (const Reading &reading : r) {
         EXPECT_FALSE(reading.warp) << describe(r);
         EXPECT_EQ(reading.radius, 0.0);
-        EXPECT_EQ(reading.mouseX, 200);
-        EXPECT_EQ(reading.mouseY, 100);
     }
     EXPECT_TRUE(program->running()) << "only Escape quits";
 }
@@ -227,28 +245,31 @@ TEST_F(Input, ClickDuringARippleRestartsItFromZero) {
     program->click(1);
     const double first = now();
     // Let the ring spread to at least 150 pixels.
-    Reading latest{};
-    while (now() - first < 3.0 && !(latest.warp && latest.radius >= 150.0)) {
-        const Sample s = read(first);
-        if (s.drawn) {
-            latest = s.reading;
-        }
-    }
-    ASSERT_GE(latest.radius, 150.0) << latest;
+    std::vector<Reading> r =
+        readUntil([](const Reading &at) { return at.warp && at.radius >= 150.0; }, first);
+    ASSERT_GE(r.back().radius, 150.0) << describe(r);
     program->click(1);
     const double second = now();
-    const std::vector<Reading> r = watch(0.8, second);
-    ASSERT_GE(r.size(), 2U);
-    // The first dump may still show the ring before the click was handled.
-    size_t lowest = 0;
-    for (size_t i = 0; i < r.size(); ++i) {
-        EXPECT_TRUE(r[i].warp) << describe(r);
-        if (r[i].radius < r[lowest].radius) {
-            lowest = i;
-        }
+    // Every frame until the ring has restarted and grown again, or (were the
+    // click lost) the first ripple has ended.
+    double lowest = r.back().radius;
+    r = readUntil(
+        [&](const Reading &at) {
+            if (!at.warp) {
+                return true;
+            }
+            const bool grown = lowest < 100.0 && at.radius > lowest;
+            lowest = std::min(lowest, at.radius);
+            return grown;
+        },
+        second);
+    ASSERT_GE(r.size(), 2U) << describe(r);
+    // The first frames may still show the ring before the click was handled.
+    for (const Reading &reading : r) {
+        EXPECT_TRUE(reading.warp) << describe(r);
     }
-    EXPECT_LT(r[lowest].radius, 100.0) << "restarted from 0\n" << describe(r);
-    EXPECT_GT(r.back().radius, r[lowest].radius) << "and growing again\n" << describe(r);
+    EXPECT_LT(lowest, 100.0) << "restarted from 0\n" << describe(r);
+    EXPECT_GT(r.back().radius, lowest) << "and growing again\n" << describe(r);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -279,7 +280,13 @@ struct Frame {
     int mouseY;
 };
 std::vector<Frame> frames;
+ALLEGRO_TIMER *guardTimer = nullptr;
 void recordFrame(bool warp, float radius, float dt, int mouseX, int mouseY) {
+    // A frame made by the guard's tick ends a loop that has ignored every
+    // quit request (unwinding through eventLoop, which holds no resources).
+    if (guardTimer != nullptr && al_get_timer_count(guardTimer) > 0) {
+        throw std::runtime_error("the loop ignored its quit requests");
+    }
     frames.push_back({warp, radius, dt, mouseX, mouseY});
 }
 
@@ -294,24 +301,61 @@ protected:
         frames.clear();
         queue = al_create_event_queue();
         al_init_user_event_source(&source);
+        al_init_user_event_source(&guardSource);
         al_register_event_source(queue, &source);
+        al_register_event_source(queue, &guardSource);
+        guardTimer = al_create_timer(guardSeconds);
+        ASSERT_NE(guardTimer, nullptr);
+        al_register_event_source(queue, al_get_timer_event_source(guardTimer));
     }
     void TearDown() override {
         al_destroy_event_queue(queue);
+        al_destroy_timer(guardTimer);
+        guardTimer = nullptr;
         al_destroy_user_event_source(&source);
+        al_destroy_user_event_source(&guardSource);
     }
     // Queues events of any type through a user source; the loop reads only
     // the type and payload, just as with the library's own sources.
     void push(ALLEGRO_EVENT e) {
         ASSERT_TRUE(al_emit_user_event(&source, &e, nullptr));
     }
+    // Runs the loop over what the test queued and returns the types of the
+    // events it left unread. Two guards keep a faulty loop from hanging the
+    // suite: a quit request of their own queued last, where a loop that
+    // misses the test's quit stops (and the test fails at once), and a
+    // one-shot timer whose tick ends a loop that ignores quits altogether.
+    std::vector<unsigned> runLoop() {
+        ALLEGRO_EVENT guard = makeEvent(ALLEGRO_EVENT_DISPLAY_CLOSE);
+        EXPECT_TRUE(al_emit_user_event(&guardSource, &guard, nullptr));
+        al_start_timer(guardTimer);
+        try {
+            eventLoop(queue, recordFrame);
+        } catch (const std::runtime_error &e) {
+            ADD_FAILURE() << e.what();
+        }
+        al_stop_timer(guardTimer);
+        std::vector<unsigned> unread;
+        bool guardUnread = false;
+        ALLEGRO_EVENT next;
+        while (al_get_next_event(queue, &next)) {
+            if (next.any.source == &guardSource) {
+                guardUnread = true;
+            } else if (next.any.source == &source) {
+                unread.push_back(next.type);
+            }
+        }
+        EXPECT_TRUE(guardUnread) << "the loop ran on past the test's quit request";
+        return unread;
+    }
     void runUntilEmpty() {
-        eventLoop(queue, recordFrame);
-        EXPECT_TRUE(al_is_event_queue_empty(queue)) << "events after the quit are left unread";
+        EXPECT_EQ(runLoop(), std::vector<unsigned>{}) << "events after the quit are left unread";
     }
 
+    static constexpr double guardSeconds = 10.0;
     ALLEGRO_EVENT_QUEUE *queue = nullptr;
     ALLEGRO_EVENT_SOURCE source{};
+    ALLEGRO_EVENT_SOURCE guardSource{};
 };
 
 TEST_F(EventLoop, FirstEventOfAnyTypeMakesAFrame) {
@@ -330,10 +374,8 @@ TEST_F(EventLoop, QuitAsFirstEventStillShowsOneFrame) {
         frames.clear();
         push(quitEvent);
         push(makeEvent(ALLEGRO_EVENT_TIMER));  // must stay unread
-        eventLoop(queue, recordFrame);
+        EXPECT_EQ(runLoop(), std::vector<unsigned>{ALLEGRO_EVENT_TIMER});
         EXPECT_EQ(frames.size(), 1U);
-        EXPECT_FALSE(al_is_event_queue_empty(queue));
-        al_flush_event_queue(queue);
     }
 }
 

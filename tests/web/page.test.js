@@ -141,15 +141,52 @@ test('a ripple is under way after 90 ticks and over after 123', async () => {
     const at = await canvasPoint(p, 430, 280);
     await p.mouse.move(at.x, at.y);
     await p.mouse.click(at.x, at.y);
-    // The page's ticks since the click, however slowly the machine runs them.
+    // The page's ticks since the click, however slowly the machine runs them:
+    // the timeline is paused at the first paint at tick 90 or later (a paint
+    // runs at most 15 ticks), then played on to its end.
     await p.waitForFunction(() => Number(document.documentElement.dataset.rippleTick) < 90, { polling: 'raf', timeout: 60000 });
-    await p.waitForFunction(() => Number(document.documentElement.dataset.rippleTick) >= 90, { polling: 'raf', timeout: 60000 });
+    await p.waitForFunction(
+        () => {
+            if (Number(document.documentElement.dataset.rippleTick) < 90) {
+                return false;
+            }
+            document.getElementById('play').click();
+            return true;
+        },
+        { polling: 'raf', timeout: 60000 },
+    );
+    await afterPaint(p);
     const late = await reported(p);
-    assert.ok(late.rippleTick < 123, `tick ${late.rippleTick}`);
-    assert.ok(changedPixels(await grab(p), idle).count > 0, 'still rippling at tick 90');
+    assert.ok(late.rippleTick >= 90 && late.rippleTick < 123, `tick ${late.rippleTick}`);
+    assert.ok(changedPixels(await grab(p), idle).count > 0, `still rippling at tick ${late.rippleTick}`);
+    await p.click('#play');
     await p.waitForFunction(() => Number(document.documentElement.dataset.rippleTick) >= 123, { polling: 'raf', timeout: 60000 });
     await afterPaint(p);
     assert.equal(changedPixels(await grab(p), idle).count, 0, 'idle again at tick 123');
+    await p.close();
+});
+
+// The frame of tick 122 (radius 0, warp on) and the idle one look alike with
+// the repository's pair; the probe pair shows warp in its cells' blue, so
+// this fails if the tick that switches the ripple off makes no new frame.
+test('the tick that switches the ripple off makes its frame', async () => {
+    const { page: p } = await open(chromium.browser, page());
+    const fixtures = path.join(repo, 'tests/fixtures');
+    const from = await reported(p);
+    await edit(p, 'vertex', await readFile(path.join(fixtures, 'probeVert.glsl'), 'utf8'));
+    await edit(p, 'fragment', await readFile(path.join(fixtures, 'probeFrag.glsl'), 'utf8'));
+    await nextBuild(p, from);
+    const at = await canvasPoint(p, 300, 250);
+    await p.mouse.move(at.x, at.y);
+    await p.mouse.click(at.x, at.y);
+    await p.waitForFunction(() => Number(document.documentElement.dataset.rippleTick) < 123, { polling: 'raf', timeout: 60000 });
+    await p.waitForFunction(() => Number(document.documentElement.dataset.rippleTick) >= 123, { polling: 'raf', timeout: 60000 });
+    await afterPaint(p);
+    const image = await grab(p);
+    const [r, g, b] = pixel(image, 450, 450); // cell 4: radius * 4
+    assert.equal(r * 256 + g - 4096, 0, 'radius 0');
+    assert.equal(b, 0, 'warp off in the frame after the last tick');
+    assert.equal(pixel(image, 50, 450)[2], 0, 'warp off');
     await p.close();
 });
 
