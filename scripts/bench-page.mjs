@@ -37,9 +37,9 @@ const rows = {
 // of each, in ms, each waited for with a one-pixel read.
 async function drawCosts(page) {
     return page.evaluate(async () => {
-        const { createRenderer } = await import('./render.js');
-        const { differenceStats } = await import('./compare.js');
-        const { stateAt } = await import('./program.js');
+        const { createRenderer } = await import('./gl/render.js');
+        const { differenceStats } = await import('./processes/difference.js');
+        const { frameStateAt } = await import('./program/program.js');
         const canvas = document.createElement('canvas');
         canvas.width = 800;
         canvas.height = 600;
@@ -52,15 +52,13 @@ async function drawCosts(page) {
         const { candidate } = renderer.build(await text('myShaderVert.glsl'), await text('myShaderFrag2.glsl'));
         // Radius 150 and 151 by turns, so that no comparison target holds
         // the frame asked for.
-        const stateOf = (i) => stateAt(150 + (i % 2), 430, 280);
-        const gl = renderer.device.gl;
-        const pixel = new Uint8Array(4);
+        const stateOf = (i) => frameStateAt(150 + (i % 2), 430, 280);
         const time = (draw) => {
             const ms = [];
             for (let i = 0; i < 16; ++i) {
                 const start = performance.now();
                 draw(stateOf(i), i);
-                gl.readPixels(0, 0, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, pixel);
+                renderer.sync();
                 ms.push(performance.now() - start);
             }
             ms.shift(); // the first draw compiles for the rasterizer
@@ -68,11 +66,11 @@ async function drawCosts(page) {
         };
         return {
             frame: time((state) => renderer.drawFrame(candidate, state)),
-            split: time((state) => renderer.drawComparison(candidate, candidate, { view: 'split', split: 400 }, state)),
-            difference: time((state) => renderer.drawComparison(candidate, candidate, { view: 'difference', split: 400 }, state)),
+            split: time((state) => renderer.drawCompared(candidate, candidate, { view: 'split', split: 400 }, state)),
+            difference: time((state) => renderer.drawCompared(candidate, candidate, { view: 'difference', split: 400 }, state)),
             // The same frames held, the handle moved: the pass that puts them together alone.
-            moved: time((state, i) => renderer.drawComparison(candidate, candidate, { view: 'split', split: 400 + i }, stateOf(0))),
-            numbers: time(() => differenceStats(renderer.comparisonDifference())),
+            moved: time((state, i) => renderer.drawCompared(candidate, candidate, { view: 'split', split: 400 + i }, stateOf(0))),
+            numbers: time(() => differenceStats(renderer.readDifference())),
         };
     });
 }

@@ -2,7 +2,7 @@
 // Makes web/vendor/codemirror.js, the page's one ES module of CodeMirror 6,
 // from the versions pinned in package-lock.json (npm ci first), and
 // web/vendor/LICENSES.txt, the licences of what it holds. The same lockfile
-// gives the same bytes (tests/web/bundle.test.js checks it), so the page
+// gives the same bytes (tests/web/editor.test.js checks it), so the page
 // needs no build step and web.sh serves it as it is.
 //   node scripts/bundle-editor.mjs
 import { readFile, writeFile } from 'node:fs/promises';

@@ -1,7 +1,7 @@
 #!/usr/bin/env node
 // The model against the measurement: for radii 45, 150 and 250, the largest
 // difference between the lookup's shift and the brightness that the page
-// reads off frames the real pair draws (web/profile.js) and what the model
+// reads off frames the real pair draws (web/gl/profile.js) and what the model
 // (scripts/plot-wave.py --table) computes from the same constants. Prints a
 // table. The frames' 8-bit steps bound how close the two can come: 0.13 px
 // of shift, 0.008 of brightness.

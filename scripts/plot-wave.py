@@ -6,7 +6,7 @@ data/ (the plain "const float name = number;" lines) and evaluates its own
 copy of the fragment stage's formulas along the radius that points at the
 light (upper left). It shows what no frame shows, the water's height and
 slope, beside the lookup's shift and the brightness; the page's profile
-(web/profile.js) and the fold test (tests/fold_tests.cpp) measure the last
+(web/gl/profile.js) and the fold test (tests/fold_tests.cpp) measure the last
 two from frames the real pair draws. Writes docs/wave-profile.png.
 
     scripts/plot-wave.py [OUT.png]      the plot; needs python3-matplotlib (Debian)

@@ -1,18 +1,21 @@
 // The page's boot: reads the address, creates the parts, fetches the
-// repository's pair and picture, and starts the paint loop. What each part
-// owns: the state and its named changes (state.js), the paint loop
-// (loop.js), the renderer (render.js), what the page says (view.js), the
-// controls (controls.js). See index.html for what the page shows and its
-// controls.
+// repository's pair and picture, and starts the paint loop. The parts, a
+// folder a layer (docs/page.md): program/ the program's facts, glsl/ what
+// is read from and done to shader text, gl/ the renderer, processes/ the
+// build, the drag and the comparison, page/ the page state and its paint
+// loop, files/ what comes from and goes to files and addresses, ui/ the
+// controls, editors, knobs and words. See index.html for what the page
+// shows and its controls.
 
-import { createControls } from './controls.js';
-import { createEditor } from './editor.js';
-import { createKnobs } from './knobs.js';
-import { startLoop } from './loop.js';
-import { createRenderer } from './render.js';
-import { createPage, failedToStart } from './state.js';
-import { parseStill } from './still.js';
-import { createView } from './view.js';
+import { createRenderer } from './gl/render.js';
+import { parseStill } from './files/still.js';
+import { startLoop } from './page/loop.js';
+import { createPage, failedToStart } from './page/state.js';
+import { fileNames } from './program/program.js';
+import { createControls } from './ui/controls.js';
+import { createEditor } from './ui/editor.js';
+import { createKnobs } from './ui/knobs.js';
+import { createView } from './ui/view.js';
 
 const $ = (id) => document.getElementById(id);
 
@@ -26,11 +29,8 @@ function boot() {
         throw error;
     }
     const editors = {};
-    for (const [stage, fileName] of [
-        ['vertex', 'myShaderVert.glsl'],
-        ['fragment', 'myShaderFrag2.glsl'],
-    ]) {
-        editors[stage] = createEditor({ element: $(stage), fileName, labelledBy: `${stage}-name`, describedBy: 'keys' });
+    for (const stage of ['vertex', 'fragment']) {
+        editors[stage] = createEditor({ element: $(stage), fileName: fileNames[stage], labelledBy: `${stage}-name`, describedBy: 'keys' });
     }
     const view = createView(document, editors);
     const page = createPage({ renderer, editors, view, root: document.documentElement, still: parseStill(location.search) });
@@ -40,7 +40,7 @@ function boot() {
     // The editors' CodeMirror loads after the first frame, so that the frame
     // does not wait for it.
     const attachEditors = () => Object.values(editors).forEach((editor) => editor.attach().catch((error) => controls.showError(error)));
-    const afterFirstFrame = () => (page.state.frames > 0 || page.state.lost ? attachEditors() : requestAnimationFrame(afterFirstFrame));
+    const afterFirstFrame = () => (page.record.frames > 0 || page.record.lost ? attachEditors() : requestAnimationFrame(afterFirstFrame));
     controls
         .start()
         .then(() => {

@@ -4,7 +4,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
 import path from 'node:path';
-import { adapt, mapLog, precheck } from '../../web/adapt.js';
+import { adapt, mapLog, precheck } from '../../web/glsl/adapt.js';
 import { repo } from '../../testkit/browser.js';
 
 // Built-ins that GLSL ES 1.00 lacks; what remains is ES's own.

@@ -2,7 +2,8 @@
 // cheaply for a very slow pair, and not fooled by one stalled patch.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { estimateFrameCost, frameBudgetMs, heaviestLoop, maxLoopRuns } from '../../web/budget.js';
+import { estimateFrameCost, frameBudgetMs } from '../../web/processes/cost.js';
+import { heaviestLoop, maxLoopRuns } from '../../web/glsl/loops.js';
 
 // A pair that costs `perPixel` ms a pixel after a fixed 1 ms a draw; stalls
 // adds 300 ms to the draws it names (counted from 1). Records what it spent.

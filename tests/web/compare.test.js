@@ -23,7 +23,7 @@ import {
     rms,
     turnKnob,
 } from '../../testkit/browser.js';
-import { shownDifference } from '../../web/compare.js';
+import { shownDifference } from '../../web/processes/difference.js';
 
 const chromium = browserSuite();
 const still = '?still=150,400,300';

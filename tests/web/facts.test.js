@@ -6,8 +6,8 @@ import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
 import path from 'node:path';
 import { repo } from '../../testkit/browser.js';
-import { lastTick, screenH, screenW } from '../../web/program.js';
-import { light } from '../../web/profile.js';
+import { lastTick, screenH, screenW } from '../../web/program/program.js';
+import { light } from '../../web/gl/profile.js';
 
 test('the last tick, derived from the ripple step, is the one the timeline table switches the ripple off at', async () => {
     const text = await readFile(path.join(repo, 'tests/fixtures/timeline.txt'), 'utf8');

@@ -11,7 +11,7 @@ import { tmpdir } from 'node:os';
 import { createRequire } from 'node:module';
 import path from 'node:path';
 import { PNG } from 'pngjs';
-import { frameBudgetMs } from '../../web/budget.js';
+import { frameBudgetMs } from '../../web/processes/cost.js';
 import {
     browserSuite,
     changedPixels,

@@ -2,7 +2,7 @@
 // source, never one inside a comment, each with the line it is on.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { findConstants } from '../../web/knobs.js';
+import { findConstants } from '../../web/glsl/constants.js';
 
 test('a constant inside a comment gets no knob; the others keep their places and lines', () => {
     const text = [

@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { maxSourceBytes, readSources, stageOf } from '../../web/open.js';
+import { maxSourceBytes, readSources, stageOf } from '../../web/files/open.js';
 
 const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 const vertexText = 'void main() { gl_Position = gl_Vertex; }\n';

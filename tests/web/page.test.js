@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { readFile, writeFile, mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { PNG } from 'pngjs';
-import { phaseOf } from '../../web/program.js';
+import { phaseOf } from '../../web/program/program.js';
 import path from 'node:path';
 import {
     browserSuite,

@@ -7,10 +7,13 @@
 // another is judged, a lost context mid-drag, one GPU job a paint.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { cancelBuild, startBuild, stepBuild, verdicts } from '../../web/build.js';
-import { frameBudgetMs } from '../../web/budget.js';
-import { idleDrag, restDrag, restMs, standInOf, stepDrag, turnDrag } from '../../web/drag.js';
-import { createPage } from '../../web/state.js';
+import { cancelBuild, startBuild, stepBuild, verdicts } from '../../web/processes/build.js';
+import { frameBudgetMs } from '../../web/processes/cost.js';
+import { idleDrag, restDrag, restMs, standInOf, stepDrag, turnDrag } from '../../web/processes/drag.js';
+import { createPage } from '../../web/page/state.js';
+import { paint as paintPage } from '../../web/page/loop.js';
+import { answer } from '../../web/processes/answer.js';
+import { contextLostWords, restoredNote, restoredUnbuiltWords, tell } from '../../web/ui/view.js';
 
 // A renderer that builds "programs" from text: a source holding BROKEN does
 // not compile; one holding LOOP_BOUND has no stand-in (its knob's constant
@@ -67,7 +70,7 @@ function fakeRenderer() {
             calls.push({ frame: pass ? pass.id : null, knob: pass && pass.knob ? pass.knob.value : undefined, state });
             last = null;
         },
-        drawComparison(reference, edited, compare, state) {
+        drawCompared(reference, edited, compare, state) {
             calls.push({ compared: [reference.id, edited ? edited.id : null], view: compare.view, split: compare.split });
             last = null;
             // Whether either frame is new: another pass, stand-in value or state.
@@ -76,7 +79,7 @@ function fakeRenderer() {
             this.compared = holds;
             return changed;
         },
-        comparisonDifference() {
+        readDifference() {
             calls.push('difference');
             const bytes = new Uint8Array(800 * 600 * 4);
             bytes[0] = 3; // one pixel's red differs by 3
@@ -157,25 +160,25 @@ test('a drag: the stand-in is built at the next paint, each new value drawn once
     let t = 1000;
     const now = () => t;
     let out = turnDrag(idleDrag(), turnOf(3), t, r);
-    assert.equal(out.drag.phase, 'building');
+    assert.equal(out.record.phase, 'building');
     assert.equal(out.build, false);
-    out = stepDrag(out.drag, r, texts(), now);
-    assert.equal(out.drag.phase, 'live');
+    out = stepDrag(out.record, r, texts(), now);
+    assert.equal(out.record.phase, 'live');
     assert.deepEqual([out.frame, out.value, out.build], [true, true, false]);
-    const standIn = standInOf(out.drag);
+    const standIn = standInOf(out.record);
     assert.equal(standIn.knob.value, 3, 'the stand-in draws the value turned to');
     assert.match(standIn.text, /uniform float maxShift;/, 'built from the stand-in source');
 
     t += 16;
-    out = stepDrag(out.drag, r, texts(), now);
+    out = stepDrag(out.record, r, texts(), now);
     assert.deepEqual([out.frame, out.value], [false, false], 'the same value is not drawn again');
-    out = turnDrag(out.drag, turnOf(4), t, r);
-    out = stepDrag(out.drag, r, texts(), now);
+    out = turnDrag(out.record, turnOf(4), t, r);
+    out = stepDrag(out.record, r, texts(), now);
     assert.deepEqual([out.frame, out.value, standIn.knob.value], [true, true, 4]);
 
     t += restMs;
-    out = stepDrag(out.drag, r, texts(), now);
-    assert.equal(out.drag.phase, 'idle');
+    out = stepDrag(out.record, r, texts(), now);
+    assert.equal(out.record.phase, 'idle');
     assert.deepEqual([out.frame, out.build], [true, true], 'the pair drawn again, the text built');
     assert.equal(r.live.size, 0, 'the stand-in is discarded');
 });
@@ -183,48 +186,48 @@ test('a drag: the stand-in is built at the next paint, each new value drawn once
 test('a drag: letting go builds the text; another knob taking over ends the first stand-in', () => {
     const r = fakeRenderer();
     const now = () => 0;
-    let out = stepDrag(turnDrag(idleDrag(), turnOf(3), 0, r).drag, r, texts(), now);
-    const first = standInOf(out.drag);
-    out = turnDrag(out.drag, turnOf(50, 'swellEnd', 'vertex'), 0, r);
-    assert.equal(out.drag.phase, 'building');
-    assert.equal(out.drag.name, 'swellEnd');
+    let out = stepDrag(turnDrag(idleDrag(), turnOf(3), 0, r).record, r, texts(), now);
+    const first = standInOf(out.record);
+    out = turnDrag(out.record, turnOf(50, 'swellEnd', 'vertex'), 0, r);
+    assert.equal(out.record.phase, 'building');
+    assert.equal(out.record.name, 'swellEnd');
     assert.equal(out.frame, true, "the pair is drawn in the old stand-in's place");
     assert.ok(!r.live.has(first));
-    out = stepDrag(out.drag, r, texts(), now);
-    assert.match(standInOf(out.drag).text, /uniform float swellEnd;/);
-    out = restDrag(out.drag, r);
-    assert.deepEqual([out.drag.phase, out.frame, out.build], ['idle', true, true]);
+    out = stepDrag(out.record, r, texts(), now);
+    assert.match(standInOf(out.record).text, /uniform float swellEnd;/);
+    out = restDrag(out.record, r);
+    assert.deepEqual([out.record.phase, out.frame, out.build], ['idle', true, true]);
     assert.equal(r.live.size, 0);
-    assert.deepEqual(restDrag(idleDrag(), r), { drag: idleDrag(), frame: false, build: false });
+    assert.deepEqual(restDrag(idleDrag(), r), answer(idleDrag()));
 });
 
 test('a drag without a stand-in rebuilds at every turn, and ends when the hand has rested', () => {
     const r = fakeRenderer();
     let t = 0;
     const loopBound = texts('const float maxShift = 2.0; // LOOP_BOUND\nvoid main() { }');
-    let out = stepDrag(turnDrag(idleDrag(), turnOf(3), t, r).drag, r, loopBound, () => t);
-    assert.equal(out.drag.phase, 'rebuilding');
+    let out = stepDrag(turnDrag(idleDrag(), turnOf(3), t, r).record, r, loopBound, () => t);
+    assert.equal(out.record.phase, 'rebuilding');
     assert.equal(out.build, true, 'this turn as a build');
-    out = turnDrag(out.drag, turnOf(4), (t += 16), r);
+    out = turnDrag(out.record, turnOf(4), (t += 16), r);
     assert.equal(out.build, true, 'and the next one');
-    assert.equal(stepDrag(out.drag, r, loopBound, () => t).drag.phase, 'rebuilding');
+    assert.equal(stepDrag(out.record, r, loopBound, () => t).record.phase, 'rebuilding');
     t += restMs;
-    assert.equal(stepDrag(out.drag, r, loopBound, () => t).drag.phase, 'idle');
-    assert.equal(restDrag(out.drag, r).build, false, 'the last turn was built already');
+    assert.equal(stepDrag(out.record, r, loopBound, () => t).record.phase, 'idle');
+    assert.equal(restDrag(out.record, r).build, false, 'the last turn was built already');
 });
 
 test('a drag to a value whose paints are over the budget twice in a row hands it to its build', () => {
     const r = fakeRenderer();
     let t = 0;
     const now = () => t;
-    let out = stepDrag(turnDrag(idleDrag(), turnOf(3), t, r).drag, r, texts(), now);
-    out = turnDrag(out.drag, turnOf(8), t, r);
+    let out = stepDrag(turnDrag(idleDrag(), turnOf(3), t, r).record, r, texts(), now);
+    out = turnDrag(out.record, turnOf(8), t, r);
     t += frameBudgetMs + 1; // one slow paint: a stall, perhaps
-    out = stepDrag(out.drag, r, texts(), now);
-    assert.equal(out.drag.phase, 'live');
+    out = stepDrag(out.record, r, texts(), now);
+    assert.equal(out.record.phase, 'live');
     t += frameBudgetMs + 1; // two in a row: this value is slow
-    out = stepDrag(out.drag, r, texts(), now);
-    assert.equal(out.drag.phase, 'rebuilding');
+    out = stepDrag(out.record, r, texts(), now);
+    assert.equal(out.record.phase, 'rebuilding');
     assert.deepEqual([out.frame, out.build], [true, true]);
     assert.equal(r.live.size, 0, 'the stand-in is dropped');
 });
@@ -254,9 +257,15 @@ function fakePage(fragment) {
         showReadout() {},
         showPlaying() {},
         showProfile() {},
-        showCompare() {},
-        showComparison: (stats) => said.push(`compared ${stats.rms.toFixed(6)} ${stats.changed}`),
-        showCompareRefused: (refused) => said.push(`not compared ${JSON.stringify(refused)}`),
+        showComparisonControls() {},
+        showComparisonNumbers: (stats) => said.push(`compared ${stats.rms.toFixed(6)} ${stats.changed}`),
+        showComparisonRefused: (refused) => said.push(`not compared ${JSON.stringify(refused)}`),
+        restoredNote,
+        sayContextLost: () => said.push(contextLostWords),
+        sayRestoredUnbuilt: () => said.push(restoredUnbuiltWords),
+        tell(message, hasPair) {
+            tell(this, message, hasPair);
+        },
     };
     const root = { dataset: {} };
     let t = 0;
@@ -265,11 +274,7 @@ function fakePage(fragment) {
     const paint = (ms = 16) => {
         t += ms;
         const before = r.calls.length;
-        page.gpuJob(t);
-        page.advance(t);
-        page.drawFrame();
-        page.showComparison(t);
-        page.report();
+        paintPage(page, t);
         return r.calls.slice(before);
     };
     // GPU jobs among a paint's calls: a build with the verdict that follows
@@ -283,20 +288,20 @@ test('the page: a build asked for runs at the next paint; a new one while anothe
     f.page.edit();
     assert.equal(f.r.calls.length, 0, 'nothing is built outside a paint');
     let calls = f.paint();
-    assert.equal(f.page.state.job.phase, 'measuring');
+    assert.equal(f.page.record.job.phase, 'measuring');
     assert.equal(f.root.dataset.builds, '0', 'not finished yet');
-    const judged = f.page.state.job.candidate;
+    const judged = f.page.record.job.candidate;
     f.editors.fragment.text = 'const float maxShift = 2.8;\nvoid main() { }';
     f.page.edit();
     calls = f.paint();
     assert.ok(!f.r.live.has(judged), 'the one being judged is discarded');
-    assert.equal(f.page.state.job, null);
-    assert.equal(f.page.state.pair.text.includes('SLOW'), false, 'the new pair is in use');
+    assert.equal(f.page.record.job, null);
+    assert.equal(f.page.record.pair.text.includes('SLOW'), false, 'the new pair is in use');
     assert.equal(f.root.dataset.builds, '1', 'one build finished');
     assert.equal(f.root.dataset.state, 'ready');
     assert.deepEqual(
         calls.filter((c) => c.frame !== undefined).map((c) => c.frame),
-        [f.page.state.pair.id],
+        [f.page.record.pair.id],
         'and drawn in the same paint',
     );
 });
@@ -312,8 +317,8 @@ test('the page: at most one GPU job a paint, whatever is pending', () => {
     for (let i = 0; i < 40; ++i) {
         assert.ok(f.gpuJobs(f.paint()) <= 1, `paint ${i}`);
     }
-    assert.equal(f.page.state.drag.phase, 'idle');
-    assert.equal(f.page.state.compare.phase, 'shown');
+    assert.equal(f.page.record.drag.phase, 'idle');
+    assert.equal(f.page.record.comparison.phase, 'shown');
 });
 
 test('the page: a context lost mid-drag drops the stand-in with it; restored, the pair is built again', () => {
@@ -322,20 +327,20 @@ test('the page: a context lost mid-drag drops the stand-in with it; restored, th
     f.paint();
     f.page.turn(turnOf(3));
     f.paint();
-    assert.equal(f.page.state.drag.phase, 'live');
+    assert.equal(f.page.record.drag.phase, 'live');
     const before = f.r.calls.length;
     f.page.lose();
-    assert.equal(f.page.state.lost, true);
+    assert.equal(f.page.record.lost, true);
     f.page.restore();
-    assert.equal(f.page.state.lost, false);
-    assert.equal(f.page.state.drag.phase, 'idle');
+    assert.equal(f.page.record.lost, false);
+    assert.equal(f.page.record.drag.phase, 'idle');
     assert.ok(!f.r.calls.slice(before).includes('discard'), 'nothing of the old context is deleted');
-    assert.ok(f.page.state.pair, 'the pair is built again at once');
+    assert.ok(f.page.record.pair, 'the pair is built again at once');
     assert.match(f.said.join('\n'), /context was lost/);
     const calls = f.paint();
     assert.deepEqual(
         calls.filter((c) => c.frame !== undefined).map((c) => c.frame),
-        [f.page.state.pair.id],
+        [f.page.record.pair.id],
     );
 });
 
@@ -343,7 +348,7 @@ test('the page: a pair whose measurement loses the context is not built again; t
     const f = fakePage();
     f.page.edit();
     f.paint();
-    const fast = f.page.state.pair;
+    const fast = f.page.record.pair;
     assert.ok(fast);
     f.editors.fragment.text = 'LOSES\nvoid main() { }';
     f.page.edit();
@@ -354,7 +359,7 @@ test('the page: a pair whose measurement loses the context is not built again; t
     f.page.restore();
     const builds = f.r.calls.slice(before).filter((c) => c === 'build').length;
     assert.equal(builds, 1, 'one build on restore');
-    assert.equal(f.page.state.pair.text, fast.text, 'the last fast pair, not the one that lost the context');
+    assert.equal(f.page.record.pair.text, fast.text, 'the last fast pair, not the one that lost the context');
     assert.match(f.said.join('\n'), /not the edited pair: measuring it cost the browser its context/);
     for (let i = 0; i < 5; ++i) {
         f.paint();
@@ -365,7 +370,7 @@ test('the page: a pair whose measurement loses the context is not built again; t
     f.editors.fragment.text = 'const float maxShift = 2.8;\nvoid main() { }';
     f.page.edit();
     f.paint();
-    assert.equal(f.page.state.pair.text.includes('LOSES'), false);
+    assert.equal(f.page.record.pair.text.includes('LOSES'), false);
     assert.equal(f.r.calls.slice(before).filter((c) => c === 'build').length, 2);
 });
 
@@ -379,14 +384,14 @@ test('the page: a comparison builds the repository pair once, draws both at each
     f.page.setRepository(repository);
     f.page.edit();
     f.paint();
-    const edited = f.page.state.pair;
+    const edited = f.page.record.pair;
     const before = f.r.calls.length;
     f.page.compare('difference');
     assert.equal(f.r.calls.length, before, 'nothing is built outside a paint');
     let calls = f.paint();
     assert.equal(f.gpuJobs(calls), 1, 'the reference built at a paint, as a build is');
     assert.equal(f.root.dataset.compare, 'difference');
-    const reference = f.page.state.compare.reference.candidate;
+    const reference = f.page.record.comparison.reference.candidate;
     assert.match(reference.text, /REPOSITORY/);
     assert.deepEqual(frameCalls(calls), [{ compared: [reference.id, edited.id], view: 'difference', split: 400 }]);
     assert.ok(calls.includes('difference'), 'the numbers, from the frame just drawn');
@@ -417,18 +422,18 @@ test('the page: a comparison builds the repository pair once, draws both at each
     f.page.setRepository(texts('void main() { OTHER }'));
     assert.ok(!f.r.live.has(reference));
     f.paint();
-    assert.match(f.page.state.compare.reference.candidate.text, /OTHER/);
+    assert.match(f.page.record.comparison.reference.candidate.text, /OTHER/);
 
     // A lost context: nothing of the old one deleted, the reference built again.
     const lostAt = f.r.calls.length;
     f.page.lose();
     f.page.restore();
-    assert.equal(f.page.state.compare.phase, 'building');
+    assert.equal(f.page.record.comparison.phase, 'building');
     for (let i = 0; i < 3; ++i) {
         f.paint();
     }
     assert.ok(!f.r.calls.slice(lostAt).includes('discard'));
-    assert.equal(f.page.state.compare.phase, 'shown');
+    assert.equal(f.page.record.comparison.phase, 'shown');
 });
 
 test('the page: while comparing, the frame budget is shared by both pairs', () => {
@@ -436,13 +441,13 @@ test('the page: while comparing, the frame budget is shared by both pairs', () =
     f.page.setRepository(texts('void main() { COST100 }'));
     f.page.edit();
     f.paint();
-    assert.ok(f.page.state.pair, 'the edited pair alone is within the budget');
+    assert.ok(f.page.record.pair, 'the edited pair alone is within the budget');
     // Both would take about 250 ms: not compared, and said why.
     f.page.compare('split');
     for (let i = 0; i < 8; ++i) {
         f.paint();
     }
-    assert.equal(f.page.state.compare.phase, 'off');
+    assert.equal(f.page.record.comparison.phase, 'off');
     assert.equal(f.root.dataset.compare, 'off');
     const refused = JSON.parse(f.said.at(-1).replace('not compared ', ''));
     assert.ok(Math.abs(refused.ms - 100) < 5 && Math.abs(refused.budgetMs - 50) < 5, JSON.stringify(refused));
@@ -454,13 +459,13 @@ test('the page: while comparing, the frame budget is shared by both pairs', () =
     f.paint();
     f.page.compare('split');
     f.paint();
-    assert.equal(f.page.state.compare.phase, 'shown');
+    assert.equal(f.page.record.comparison.phase, 'shown');
     f.editors.fragment.text = 'void main() { COST150 }';
     f.page.edit();
     for (let i = 0; i < 8; ++i) {
         f.paint();
     }
     assert.equal(f.said.at(-1), 'refused');
-    assert.match(f.page.state.pair.text, /COST60/, 'the last pair that fits stays');
-    assert.equal(f.page.state.compare.phase, 'shown');
+    assert.match(f.page.record.pair.text, /COST60/, 'the last pair that fits stays');
+    assert.equal(f.page.record.comparison.phase, 'shown');
 });

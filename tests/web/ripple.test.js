@@ -5,8 +5,8 @@ import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
 import path from 'node:path';
 import { repo } from '../../testkit/browser.js';
-import { createClock } from '../../web/clock.js';
-import { idleState, rippleStep, startRipple, startsRipple } from '../../web/program.js';
+import { createClock } from '../../web/program/clock.js';
+import { idleState, rippleStep, startRipple, startsRipple } from '../../web/program/program.js';
 
 // The table that the program's loop tests read too.
 async function timeline() {

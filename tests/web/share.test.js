@@ -3,7 +3,7 @@
 // read as a pair or blamed on a version of a file.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { decodePair, encodePair } from '../../web/share.js';
+import { decodePair, encodePair } from '../../web/files/share.js';
 
 const repository = { vertex: 'a\nb\nc\nd', fragment: 'x\ny\nz\nw' };
 

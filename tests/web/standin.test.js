@@ -3,8 +3,8 @@
 // line stays where it was (compiler logs keep pointing at the user's lines).
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { standInSource } from '../../web/standin.js';
-import { findConstants } from '../../web/knobs.js';
+import { standInSource } from '../../web/glsl/standin.js';
+import { findConstants } from '../../web/glsl/constants.js';
 
 const of = (text, name) =>
     standInSource(

@@ -24,7 +24,7 @@ import {
     rewrite,
     turnKnob,
 } from '../../testkit/browser.js';
-import { encodePair } from '../../web/share.js';
+import { encodePair } from '../../web/files/share.js';
 
 const chromium = browserSuite();
 const page = chromium.url;

@@ -14,15 +14,14 @@
 //
 // A turn of another knob ends this drag and starts the next. A drag is a
 // plain record; each function takes it with the renderer (or a fake of it)
-// and returns { drag, ...what is now out of date }: frame (the canvas must
-// be drawn again), build (the text must be built), value (a value was put
-// on the stand-in). stepDrag runs at most one GPU job: building the
-// stand-in.
+// and returns an answer (answer.js): the drag's record, and frame, build or
+// value. stepDrag runs at most one GPU job: building the stand-in.
 
-import { frameBudgetMs } from './budget.js';
+import { frameBudgetMs } from './cost.js';
 import { frameCostOf } from './build.js';
-import { findConstants } from './knobs.js';
-import { standInSource } from './standin.js';
+import { findConstants } from '../glsl/constants.js';
+import { standInSource } from '../glsl/standin.js';
+import { answer } from './answer.js';
 
 export const restMs = 250; // a hand still this long has rested
 
@@ -43,8 +42,8 @@ export function turnDrag(drag, turn, nowMs, renderer) {
     if (!same) {
         const frame = drag.phase === 'live';
         drop(drag, renderer); // another knob's stand-in: the next one is built from the whole text
-        return {
-            drag: {
+        return answer(
+            {
                 phase: 'building',
                 stage: turn.stage,
                 name: turn.name,
@@ -55,22 +54,21 @@ export function turnDrag(drag, turn, nowMs, renderer) {
                 slowPaints: 0,
                 candidate: null,
             },
-            frame,
-            build: false,
-        };
+            { frame },
+        );
     }
     const next = { ...drag, value: turn.value, turnedMs: nowMs };
-    return { drag: next, frame: false, build: drag.phase === 'rebuilding' };
+    return answer(next, { build: drag.phase === 'rebuilding' });
 }
 
 // The hand let go (the slider's change, a key's step, a reset). The text is
 // built unless the last turn already was.
 export function restDrag(drag, renderer) {
     if (drag.phase === 'idle') {
-        return { drag, frame: false, build: false };
+        return answer(drag);
     }
     drop(drag, renderer);
-    return { drag: idleDrag(), frame: drag.phase === 'live', build: drag.phase !== 'rebuilding' };
+    return answer(idleDrag(), { frame: drag.phase === 'live', build: drag.phase !== 'rebuilding' });
 }
 
 // Ends a drag at once: a build of the text is under way, a clip is about to
@@ -79,7 +77,7 @@ export function endDrag(drag, renderer, lost = false) {
     if (!lost) {
         drop(drag, renderer);
     }
-    return { drag: idleDrag(), frame: drag.phase === 'live', build: false };
+    return answer(idleDrag(), { frame: drag.phase === 'live' });
 }
 
 // The pair with the dragged constant as a uniform, built and within the
@@ -107,19 +105,18 @@ function buildStandIn(renderer, texts, { stage, name, value }, budgetMs) {
 // what a frame of the stand-in may cost (less while a comparison shares the
 // frame).
 export function stepDrag(drag, renderer, texts, now, budgetMs = frameBudgetMs) {
-    const nothing = { drag, frame: false, build: false, value: false };
     let nowMs = now();
     if (drag.phase === 'idle') {
-        return nothing;
+        return answer(drag);
     }
     if (drag.phase === 'rebuilding') {
-        return nowMs - drag.turnedMs >= restMs ? { ...nothing, drag: idleDrag() } : nothing; // every turn was built
+        return answer(nowMs - drag.turnedMs >= restMs ? idleDrag() : drag); // every turn was built
     }
     let d = drag;
     if (d.phase === 'building') {
         const candidate = buildStandIn(renderer, texts, d, budgetMs);
         if (!candidate) {
-            return { ...nothing, drag: { ...d, phase: 'rebuilding' }, build: true }; // this turn as a build; the next ones too
+            return answer({ ...d, phase: 'rebuilding' }, { build: true }); // this turn as a build; the next ones too
         }
         nowMs = now(); // the build's time is not a frame's
         d = { ...d, phase: 'live', candidate, paintMs: nowMs };
@@ -130,16 +127,16 @@ export function stepDrag(drag, renderer, texts, now, budgetMs = frameBudgetMs) {
     const slowPaints = nowMs - d.paintMs > frameBudgetMs ? d.slowPaints + 1 : 0;
     d = { ...d, slowPaints, paintMs: nowMs };
     if (slowPaints >= 2) {
-        return { ...nothing, drag: drop(d, renderer), frame: true, build: true };
+        return answer(drop(d, renderer), { frame: true, build: true });
     }
     if (d.shown !== d.value) {
         d.candidate.knob.value = d.value;
-        return { ...nothing, drag: { ...d, shown: d.value }, frame: true, value: true };
+        return answer({ ...d, shown: d.value }, { frame: true, value: true });
     }
     if (nowMs - d.turnedMs >= restMs) {
-        return { ...restDrag(d, renderer), value: false };
+        return restDrag(d, renderer);
     }
-    return { ...nothing, drag: d };
+    return answer(d);
 }
 
 // The pass that draws in the pair's place, or null.

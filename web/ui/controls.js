@@ -1,37 +1,17 @@
 // The page's controls: the pointer and keys on the picture, the timeline's
 // buttons, the editors and knobs, Open (and files dropped on an editor),
 // pictures, Revert and Save, the comparison and its split's handle, the link
-// and the clip. Each turns an event into one of the page state's named changes
-// (state.js) and says what happened in words; none keeps state of its own.
+// and the clip. Each turns an event into one of the page state's named
+// changes (page/state.js) and leaves the words to the view (view.js); none
+// keeps state of its own.
 
-import { decodePair, encodePair, maxLinkLength } from './share.js';
-import { readSources } from './open.js';
-import { canRecord, clipFileName } from './record.js';
-import { lastTick, screenH, screenW, startsRipple } from './program.js';
-import { preparePicture } from './picture.js';
-
-// Fetched, never copied: the page runs exactly what the program loads.
-export const files = {
-    vertex: '../data/myShaderVert.glsl',
-    fragment: '../data/myShaderFrag2.glsl',
-    picture: '../data/bg0.png',
-};
-
-// A repository file, fresh every time (an edit on disk shows on Revert).
-async function fetchFile(url) {
-    const response = await fetch(url, { cache: 'no-store' });
-    if (!response.ok) {
-        throw new Error(`${url}: ${response.status} ${response.statusText}`);
-    }
-    return response;
-}
-export const fetchText = async (url) => (await fetchFile(url)).text();
-export const fetchBlob = async (url) => (await fetchFile(url)).blob();
-
-export async function fetchRepository() {
-    const [vertex, fragment] = await Promise.all([fetchText(files.vertex), fetchText(files.fragment)]);
-    return { vertex, fragment };
-}
+import { fetchPicture, fetchRepository } from '../files/repository.js';
+import { decodePair, encodePair, maxLinkLength } from '../files/share.js';
+import { readSources } from '../files/open.js';
+import { canRecord } from '../files/record.js';
+import { preparePicture } from '../files/picture.js';
+import { recordClip } from '../page/clip.js';
+import { fileNames, lastTick, screenH, screenW, startsRipple } from '../program/program.js';
 
 // A picture in place of the one in use, or a message and the old one.
 async function usePicture({ page, view, renderer }, blob, name, repositoryPicture = false) {
@@ -80,7 +60,7 @@ function forgetLink({ location, history }) {
 // as an edit is, one undo step in each editor it changed; or, if any of them
 // cannot be taken, none, and the message names it.
 async function openFiles(c, files) {
-    const { view, $ } = c;
+    const { view } = c;
     let sources;
     try {
         sources = await readSources(files);
@@ -92,9 +72,7 @@ async function openFiles(c, files) {
     const list = opened.map(([stage, { name }]) => `${name} as the ${stage} source`).join(' and ');
     forgetLink(c);
     view.say('open-status', `opened ${list}`);
-    $('edited').textContent =
-        `Opened from files: ${list}. Revert returns to the repository's files; Ctrl-Z in an editor takes its file back.`;
-    $('edited').hidden = false;
+    view.showEdited(`Opened from files: ${list}. Revert returns to the repository's files; Ctrl-Z in an editor takes its file back.`);
     const names = opened.map(([, { name }]) => name).join(' and ');
     showPair(c, Object.fromEntries(opened.map(([stage, { text }]) => [stage, text])), `opened ${names}: `);
 }
@@ -129,16 +107,15 @@ function wireSources(c) {
         editors[stage].element.addEventListener('dragover', takeFiles, true);
         editors[stage].element.addEventListener('drop', takeFiles, true);
     }
-    async function revert() {
-        const repository = await fetchRepository();
-        page.setRepository(repository);
-        knobs.setRepository(repository.vertex, repository.fragment);
-        $('edited').hidden = true;
-        c.view.say('open-status', '');
-        forgetLink(c);
-        showPair(c, repository);
-        await usePicture(c, await fetchBlob(files.picture), 'bg0.png', true);
-    }
+    // The repository's pair and picture again; what said otherwise goes
+    // once its files have come.
+    const revert = () =>
+        loadRepository(c, () => {
+            c.view.showEdited('');
+            c.view.say('open-status', '');
+            forgetLink(c);
+            return null;
+        });
     $('revert').addEventListener('click', () =>
         revert().catch((error) =>
             showError(
@@ -178,7 +155,7 @@ function wireTimeline({ page, document, $ }) {
 // The comparison: off, split or difference; the split's handle moved by the
 // pointer (dragged along the frame) or the keys (the arrows by 10 window
 // pixels, with Shift or Page Up and Down by 100, Home and End to the edges).
-function wireCompare({ page, document, $ }) {
+function wireComparison({ page, document, $ }) {
     for (const input of document.querySelectorAll('input[name="compare"]')) {
         input.addEventListener('change', () => input.checked && page.compare(input.value));
     }
@@ -197,7 +174,7 @@ function wireCompare({ page, document, $ }) {
         }
     });
     handle.addEventListener('keydown', (event) => {
-        const at = page.state.compare.split;
+        const at = page.record.comparison.split;
         const step = event.shiftKey ? 100 : 10;
         const to = {
             ArrowLeft: at - step,
@@ -223,7 +200,7 @@ function wirePointer({ page, $ }) {
         const at = windowPoint(canvas, event);
         page.point(Math.floor(at.x), Math.floor(at.y));
     };
-    if (!page.state.still) {
+    if (!page.record.still) {
         canvas.addEventListener('pointermove', point);
         canvas.addEventListener('pointerdown', (event) => {
             // The picture takes the keyboard: Space then plays and pauses
@@ -259,10 +236,9 @@ function wirePointer({ page, $ }) {
 function wireShare({ page, view, editors, location, history, $ }) {
     const say = view.say;
     $('share').addEventListener('click', async () => {
-        const fragment = await encodePair({ vertex: editors.vertex.text, fragment: editors.fragment.text }, page.state.repository);
+        const fragment = await encodePair({ vertex: editors.vertex.text, fragment: editors.fragment.text }, page.record.repository);
         const link = `${location.origin}${location.pathname}${location.search}${fragment}`;
-        $('link').value = link;
-        $('link').dataset.length = String(link.length);
+        view.showLink(link);
         if (!fragment) {
             say('share-status', "This is the repository's pair: the plain address shows it.");
         } else if (link.length > maxLinkLength) {
@@ -290,41 +266,29 @@ function wireShare({ page, view, editors, location, history, $ }) {
     });
 }
 
-function wireRecord({ page, view, document, $ }) {
+function wireRecord({ page, view, $ }) {
     const say = view.say;
-    $('record').disabled = !canRecord();
-    if (!canRecord()) {
-        say('record-status', 'This browser has no video encoder (WebCodecs): recording is not available.');
-    }
+    view.showRecording(false, canRecord());
     $('record').addEventListener('click', async () => {
-        $('record').disabled = true;
+        view.showRecording(true);
         try {
-            const made = await page.record((k) => say('record-status', `recording: tick ${k} of ${lastTick}`));
+            const made = await recordClip(page, (k) => say('record-status', `recording: tick ${k} of ${lastTick}`));
             if (made) {
-                const link = document.createElement('a');
-                link.href = URL.createObjectURL(made.clip);
-                link.download = clipFileName;
-                link.id = 'clip';
-                link.textContent = `${clipFileName} (${(made.clip.size / 1e6).toFixed(1)} MB)`;
-                $('record-status').replaceChildren(`${lastTick} frames at 60 a second, recorded in ${made.seconds.toFixed(1)} s: `, link);
-                link.click();
+                view.showClip(made).click();
             }
         } catch (error) {
             say('record-status', `recording failed: ${error.message}`, true);
         } finally {
-            $('record').disabled = false;
+            view.showRecording(false);
         }
     });
 }
 
 // The pair the address's #pair= carries, or the repository's, with a
 // notice of which it is.
-async function pairOfAddress({ page, location, $ }) {
-    const repository = page.state.repository;
-    const notice = (text) => {
-        $('edited').textContent = text;
-        $('edited').hidden = text === '';
-    };
+async function pairOfAddress({ page, view, location }) {
+    const repository = page.record.repository;
+    const notice = (text) => view.showEdited(text);
     try {
         const shared = await decodePair(location.hash, repository);
         if (shared) {
@@ -351,22 +315,30 @@ function wireAddress(c) {
     });
 }
 
-// The repository's files, or the pair of a shared link, and bg0.png.
-async function start(c) {
-    const { page, knobs, $ } = c;
-    const s = page.state;
-    if (s.still && s.still.error) {
-        $('address').textContent = s.still.error;
-        $('address').hidden = false;
-        page.failed();
-    }
+// The repository's files fetched and put in use: its pair (or, at the
+// start, the one the address carries: pairOf(repository)), the knobs' reset
+// values, and bg0.png.
+async function loadRepository(c, pairOf) {
+    const { page, knobs } = c;
     const repository = await fetchRepository();
     page.setRepository(repository);
     knobs.setRepository(repository.vertex, repository.fragment);
-    showPair(c, await pairOfAddress(c));
-    await usePicture(c, await fetchBlob(files.picture), 'bg0.png', true);
+    const pair = await pairOf(repository);
+    showPair(c, pair || repository);
+    return usePicture(c, await fetchPicture(), fileNames.picture, true);
+}
+
+// The repository's files, or the pair of a shared link, and bg0.png.
+async function start(c) {
+    const { page, view } = c;
+    const s = page.record;
+    if (s.still && s.still.error) {
+        view.showAddressError(s.still.error);
+        page.failed();
+    }
+    await loadRepository(c, () => pairOfAddress(c));
     if (!s.picture) {
-        throw new Error('bg0.png could not be shown');
+        throw new Error(`${fileNames.picture} could not be shown`);
     }
 }
 
@@ -377,7 +349,7 @@ export function createControls(parts) {
     wireSources(c);
     wirePictures(c);
     wireTimeline(c);
-    wireCompare(c);
+    wireComparison(c);
     wirePointer(c);
     wireShare(c);
     wireRecord(c);

@@ -1,14 +1,17 @@
 // What the page says and shows besides the frame: the status lines, the
-// build log and the adapted sources, the timeline's readout, the
-// comparison's controls and numbers, the profile.
-// The page's state (state.js) decides when; this module only writes the
-// elements, and keeps nothing of its own.
+// build log and the adapted sources, a lost context, the timeline's
+// readout, the comparison's controls and numbers, the profile, the notices
+// of an edited pair and of the address, the link and the clip.
+// The page state (page/state.js) and the controls decide when; this module
+// only writes the elements, and keeps nothing of its own.
 
-import { frameBudgetMs, maxLoopRuns } from './budget.js';
-import { verdicts } from './build.js';
-import { lastTick, screenW } from './program.js';
+import { frameBudgetMs } from '../processes/cost.js';
+import { maxLoopRuns } from '../glsl/loops.js';
+import { verdicts } from '../processes/build.js';
+import { fileNames, lastTick, screenW } from '../program/program.js';
+import { clipFileName } from '../files/record.js';
 import { showLog } from './log.js';
-import { plotProfile } from './profile.js';
+import { plotProfile } from './plot.js';
 
 export function formatMs(ms) {
     return ms >= 1000 ? `${(ms / 1000).toFixed(1)} s` : `${ms < 10 ? ms.toFixed(1) : Math.round(ms)} ms`;
@@ -43,17 +46,37 @@ export function comparisonText({ rms, changed, pixels }) {
     return `RMS difference ${rms.toFixed(3)} · ${share} changed`;
 }
 
-// document: the page's; editors: for the log's links to their lines.
-export function createView(document, editors) {
-    const $ = (id) => document.getElementById(id);
-    const say = (id, text, error = false) => {
-        $(id).textContent = text;
-        $(id).classList.toggle('error', error);
-    };
-    return {
-        canvas: $('frame'),
-        say,
+// The words before a build's outcome when the context is back: the pair
+// built again ('rebuilt'), or in its place the last pair that was fast
+// enough ('last fast pair'), since measuring the edited one cost the browser
+// its context.
+const backWords = 'The WebGL context was lost and is back: the picture and the frame made again, ';
+export function restoredNote(kind) {
+    return kind === 'rebuilt'
+        ? `${backWords}the pair `
+        : `${backWords}but not the edited pair: measuring it cost the browser its context, so it is not built again (edit it, or Revert). The last pair that was fast enough is `;
+}
+export const contextLostWords = 'The WebGL context was lost; waiting for the browser to give it back…';
+export const restoredUnbuiltWords = `${backWords}but not this pair: measuring it cost the browser its context, so it is not built again. Edit it, or Revert.`;
 
+// A process's message (processes/answer.js) shown by a view, with whether a
+// pair is in use.
+export function tell(view, message, hasPair) {
+    if (message.measuring) {
+        view.showMeasuring(message.measuring);
+    } else if (message.built) {
+        view.showBuild(message.built, hasPair);
+    } else if (message.comparison) {
+        view.showComparisonControls(message.comparison);
+        if (message.refused) {
+            view.showComparisonRefused(message.refused);
+        }
+    }
+}
+
+// The build's words: its status, log and adapted sources.
+function buildWords({ $, say, editors }) {
+    return {
         showAdapted(adapted) {
             if (!adapted) {
                 return;
@@ -80,7 +103,7 @@ export function createView(document, editors) {
             } else if (job.phase === 'refused') {
                 const { loop, pixelMs, ms } = job.cost;
                 const why = loop
-                    ? `not built: a loop at line ${loop.line} of myShaderFrag2.glsl runs ${loop.runs.toLocaleString('en')} times for every pixel, ` +
+                    ? `not built: a loop at line ${loop.line} of ${fileNames.fragment} runs ${loop.runs.toLocaleString('en')} times for every pixel, ` +
                       `more than a frame can afford (the budget is ${budgetText(budgetMs)}; ${maxLoopRuns.toLocaleString('en')} runs a pixel at most)`
                     : pixelMs
                       ? `built, but too slow to draw: a single pixel takes ${formatMs(pixelMs)}, a frame of 480,000 far longer than the budget of ${budgetText(budgetMs)}`
@@ -90,7 +113,12 @@ export function createView(document, editors) {
                 say('status', `${job.note}built: a frame costs about ${formatMs(job.cost.ms)}`);
             }
         },
+    };
+}
 
+// The timeline's readout and its play button.
+function timelineWords({ $ }) {
+    return {
         showReadout(timeline, pointer, still) {
             $('tick').value = String(timeline.tick);
             $('readout').value = readoutText(timeline, pointer, still);
@@ -104,27 +132,32 @@ export function createView(document, editors) {
                 $('play').setAttribute('aria-pressed', String(paused));
             }
         },
+    };
+}
 
-        // The comparison's controls as its record (compare.js) stands: the
+// The comparison's controls and numbers.
+function comparisonWords({ document, $, say }) {
+    return {
+        // The comparison's controls as its record (processes/comparison.js) stands: the
         // view chosen, the split's handle and the sides' names over the
         // frame, and what the numbers' place says meanwhile.
-        showCompare(compare) {
-            const shown = compare.phase === 'shown';
-            const chosen = compare.phase === 'off' ? 'off' : compare.view;
+        showComparisonControls(comparison) {
+            const shown = comparison.phase === 'shown';
+            const chosen = comparison.phase === 'off' ? 'off' : comparison.view;
             for (const input of document.querySelectorAll('input[name="compare"]')) {
                 input.checked = input.value === chosen;
             }
-            const split = shown && compare.view === 'split';
+            const split = shown && comparison.view === 'split';
             const handle = $('split-handle');
             handle.hidden = !split;
-            handle.style.left = `${(compare.split / screenW) * 100}%`;
-            handle.setAttribute('aria-valuenow', String(compare.split));
-            handle.setAttribute('aria-valuetext', `column ${compare.split} of ${screenW}`);
+            handle.style.left = `${(comparison.split / screenW) * 100}%`;
+            handle.setAttribute('aria-valuenow', String(comparison.split));
+            handle.setAttribute('aria-valuetext', `column ${comparison.split} of ${screenW}`);
             $('side-reference').hidden = !split;
             $('side-edited').hidden = !split;
-            $('side-difference').hidden = !(shown && compare.view === 'difference');
+            $('side-difference').hidden = !(shown && comparison.view === 'difference');
             const stats = $('compare-stats');
-            if (compare.phase === 'building') {
+            if (comparison.phase === 'building') {
                 say('compare-stats', "building the repository's pair to compare with…");
             } else if (!shown) {
                 say('compare-stats', '');
@@ -135,14 +168,14 @@ export function createView(document, editors) {
             }
         },
 
-        showComparison(stats) {
+        showComparisonNumbers(stats) {
             say('compare-stats', comparisonText(stats));
             $('compare-stats').dataset.rms = String(stats.rms);
             $('compare-stats').dataset.changed = String(stats.changed);
         },
 
-        // Why the comparison does not show (compare.js's refusal).
-        showCompareRefused(refused) {
+        // Why the comparison does not show (processes/comparison.js's refusal).
+        showComparisonRefused(refused) {
             if (refused.failed) {
                 say('compare-stats', "The repository's pair does not build in this browser, so there is nothing to compare with.", true);
                 return;
@@ -155,7 +188,12 @@ export function createView(document, editors) {
                 true,
             );
         },
+    };
+}
 
+// The profile's plot and its note.
+function profileWords({ $ }) {
+    return {
         showProfile(samples, radius, timelineRadius) {
             $('profile').dataset.samples = JSON.stringify(samples || []);
             $('profile').dataset.radius = String(radius);
@@ -165,4 +203,72 @@ export function createView(document, editors) {
                 : 'At radius 150; scrub the timeline or pause a ripple to follow its radius.';
         },
     };
+}
+
+// What came from or goes to files and addresses: the edited pair's notice,
+// the address's error, the link and the clip.
+function fileWords({ document, $, say }) {
+    return {
+        // The notice over the editors: where an edited pair came from ('' hides it).
+        showEdited(text) {
+            $('edited').textContent = text;
+            $('edited').hidden = text === '';
+        },
+
+        // A ?still= that was not understood.
+        showAddressError(text) {
+            $('address').textContent = text;
+            $('address').hidden = false;
+        },
+
+        showLink(link) {
+            $('link').value = link;
+            $('link').dataset.length = String(link.length);
+        },
+
+        // Record while a clip is made (busy), or whether the browser can
+        // record at all.
+        showRecording(busy, possible = true) {
+            $('record').disabled = busy || !possible;
+            if (!possible) {
+                say('record-status', 'This browser has no video encoder (WebCodecs): recording is not available.');
+            }
+        },
+
+        // A clip made ({ clip, seconds }, page/clip.js), offered as a
+        // download; returns its link.
+        showClip(made) {
+            const link = document.createElement('a');
+            link.href = URL.createObjectURL(made.clip);
+            link.download = clipFileName;
+            link.id = 'clip';
+            link.textContent = `${clipFileName} (${(made.clip.size / 1e6).toFixed(1)} MB)`;
+            $('record-status').replaceChildren(`${lastTick} frames at 60 a second, recorded in ${made.seconds.toFixed(1)} s: `, link);
+            return link;
+        },
+    };
+}
+
+// document: the page's; editors: for the log's links to their lines.
+export function createView(document, editors) {
+    const $ = (id) => document.getElementById(id);
+    const say = (id, text, error = false) => {
+        $(id).textContent = text;
+        $(id).classList.toggle('error', error);
+    };
+    const parts = { document, editors, $, say };
+    const view = {
+        canvas: $('frame'),
+        say,
+        tell: (message, hasPair) => tell(view, message, hasPair),
+        sayContextLost: () => say('status', contextLostWords, true),
+        restoredNote,
+        sayRestoredUnbuilt: () => say('status', restoredUnbuiltWords, true),
+        ...buildWords(parts),
+        ...timelineWords(parts),
+        ...comparisonWords(parts),
+        ...profileWords(parts),
+        ...fileWords(parts),
+    };
+    return view;
 }

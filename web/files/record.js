@@ -9,8 +9,8 @@
 // Each is drawn on the canvas, handed to the encoder with its own timestamp
 // (tick / 60 s), and muxed by webm.js.
 
-import { frameState, lastTick, tickSeconds } from './program.js';
-import { createTimeline } from './timeline.js';
+import { frameStateOf, lastTick, tickSeconds } from '../program/program.js';
+import { createTimeline } from '../program/timeline.js';
 import { webmOf } from './webm.js';
 
 export const clipFileName = 'ripple.webm';
@@ -44,7 +44,7 @@ export async function recordRipple(canvas, draw, pointer, onProgress = () => {})
     for (let k = 1; k <= lastTick; ++k) {
         timeline.advance(1);
         try {
-            draw(frameState(timeline.ripple, pointer));
+            draw(frameStateOf(timeline.ripple, pointer));
         } catch (error) {
             encoder.close(); // what was encoded is dropped: no clip rather than a wrong one
             throw error;

@@ -11,7 +11,7 @@
 // - What the browser cannot decode, or decodes only in part (a file cut
 //   short), is an error that names the file.
 
-import { screenH as frameH, screenW as frameW } from './program.js';
+import { screenH as frameH, screenW as frameW } from '../program/program.js';
 
 function decodeImage(url, name) {
     return new Promise((resolve, reject) => {

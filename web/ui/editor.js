@@ -21,7 +21,7 @@
 // text as a string (every call below works on it), and data-editor on the
 // element turns "ready" once the text is shown in CodeMirror.
 
-import { glsl } from './glsl.js';
+import { glsl } from '../glsl/highlight.js';
 
 const pauseMs = 400;
 
@@ -157,7 +157,7 @@ export function createEditor({ element, fileName, labelledBy, describedBy }) {
     // Loads CodeMirror (once for both editors: the module is cached) and
     // shows the text in it.
     const attach = async () => {
-        cm = await import('./vendor/codemirror.js');
+        cm = await import('../vendor/codemirror.js');
         view = makeView(cm, element, held.text, { labelledBy, describedBy }, (update) => {
             // Typing, pasting, Tab, undo: every edit of the user's.
             const own = update.transactions.some((tr) => tr.docChanged && !tr.isUserEvent('set') && !tr.isUserEvent('input.type.knob'));

@@ -9,6 +9,8 @@
 // other repository files than the ones served says so instead of building a
 // wrong pair. The fragment never reaches the server.
 
+import { fileNames } from '../program/program.js';
+
 export const maxLinkLength = 8000; // what mail, chat and most servers keep whole
 
 const prefix = '#pair=';
@@ -137,7 +139,7 @@ export async function decodePair(hash, repository) {
         return null; // the repository's own pair
     }
     return {
-        vertex: decodeSource(record.v, repository.vertex, 'myShaderVert.glsl'),
-        fragment: decodeSource(record.f, repository.fragment, 'myShaderFrag2.glsl'),
+        vertex: decodeSource(record.v, repository.vertex, fileNames.vertex),
+        fragment: decodeSource(record.f, repository.fragment, fileNames.fragment),
     };
 }

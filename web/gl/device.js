@@ -1,8 +1,10 @@
-// The GL device: the canvas's WebGL 1 context and everything the page keeps
-// on it that is not a user's pair: the offscreen targets (windowBuffer,
-// myImage, the cost target, the comparison's two frames), the shared vertex
-// buffer, the page's own three programs (plain copy, lines, comparison), the
-// shader cache, and textures made for measurements.
+// The GL device: the canvas's WebGL 1 context and what the page keeps on it
+// besides a user's pair, grouped as a context's objects: what the context
+// can do (caps), the shared vertex buffer's ranges (geometry), the offscreen
+// targets (windowBuffer, myImage, the cost target, the comparison's two
+// frames), the page's own three programs (plain copy, lines, combine), the
+// shader cache, and textures made for measurements. Programs are described
+// by program-info.js: their attributes and a setter for each active uniform.
 //
 // A lost context takes all of these with it. The device asks for the
 // context back, and once it is restored makes its own objects again and
@@ -16,8 +18,9 @@
 // first, so gl_FragCoord and texture coordinates grow upwards and the top
 // row of the picture has t = 1.
 
-import { mapLog } from './adapt.js';
-import { screenH, screenW } from './program.js';
+import { mapLog } from '../glsl/adapt.js';
+import { screenH, screenW } from '../program/program.js';
+import { attributeOf, programInfo, setUniforms } from './program-info.js';
 
 // Window pixels (origin top left) to clip space, column-major.
 const mvp = new Float32Array([2 / screenW, 0, 0, 0, 0, -2 / screenH, 0, 0, 0, 0, 1, 0, -1, 1, 0, 1]);
@@ -44,13 +47,13 @@ const lineFragment = `
 precision mediump float;
 uniform vec4 colour;
 void main() { gl_FragColor = colour; }`;
-// Two frames of the same size into one: the reference's columns left of
+// The combine program: two frames of the same size into one: the reference's columns left of
 // split and the edited one's from it on (mode 0), or their difference per
 // channel, shown (1: black where equal, at least 48 of 255 where not,
 // brighter with the square root of the difference; compare.js's
 // shownDifference) or raw (2: the difference itself, for the numbers).
 // Read at the pixel's own texel, so a copy is exact.
-const compareFragment = `
+const combineFragment = `
 precision highp float;
 uniform sampler2D reference;
 uniform sampler2D edited;
@@ -172,32 +175,13 @@ function link(gl, vertex, fragment, headers = { vertex: 0, fragment: 0 }, object
     return { program };
 }
 
-// Looks a program's names up once, when it is built, and gives it the
-// matrix, which never changes. A name the program lacks, or that its
-// compiler removed, has no location and is not set.
-function locate(gl, program) {
-    const uniform = (name) => gl.getUniformLocation(program, name);
+// A linked program's interface (program-info.js), given the matrix, which
+// never changes.
+function describe(gl, program) {
+    const info = programInfo(gl, program);
     gl.useProgram(program);
-    gl.uniformMatrix4fv(uniform('sd_ModelViewProjectionMatrix'), false, mvp);
-    return {
-        program,
-        position: gl.getAttribLocation(program, 'sd_Vertex'),
-        texCoord: gl.getAttribLocation(program, 'sd_MultiTexCoord0'),
-        colour: gl.getAttribLocation(program, 'sd_Color'),
-        uniforms: Object.fromEntries(['tex', 'warp', 'radius', 'dt', 'mouse', 'dim', 'colour'].map((name) => [name, uniform(name)])),
-    };
-}
-
-// The comparison's program, its samplers on units 0 and 1.
-function locateCompare(gl, program) {
-    const pass = locate(gl, program);
-    for (const name of ['reference', 'edited', 'split', 'mode']) {
-        pass.uniforms[name] = gl.getUniformLocation(program, name);
-    }
-    gl.uniform1i(pass.uniforms.reference, 0);
-    gl.uniform1i(pass.uniforms.edited, 1);
-    gl.uniform2f(pass.uniforms.dim, screenW, screenH);
-    return pass;
+    setUniforms(info, { sd_ModelViewProjectionMatrix: mvp });
+    return info;
 }
 
 // A texture of the program's kind (nearest, clamped, bottom row first) from
@@ -213,26 +197,29 @@ function texture(gl, width, height, bytes) {
 }
 
 // Vertex arrays for a draw from the shared buffer with the given stride.
-function bindVertices(gl, objects, pass, stride) {
-    for (let i = 0; i < objects.attributeSlots; ++i) {
+function bindVertices(gl, caps, info, stride) {
+    for (let i = 0; i < caps.attributeSlots; ++i) {
         gl.disableVertexAttribArray(i);
     }
-    if (pass.position >= 0) {
-        gl.enableVertexAttribArray(pass.position);
-        gl.vertexAttribPointer(pass.position, 2, gl.FLOAT, false, stride, 0);
+    const position = attributeOf(info, 'sd_Vertex');
+    const texCoord = attributeOf(info, 'sd_MultiTexCoord0');
+    const colour = attributeOf(info, 'sd_Color');
+    if (position >= 0) {
+        gl.enableVertexAttribArray(position);
+        gl.vertexAttribPointer(position, 2, gl.FLOAT, false, stride, 0);
     }
-    if (pass.texCoord >= 0) {
-        gl.enableVertexAttribArray(pass.texCoord);
-        gl.vertexAttribPointer(pass.texCoord, 2, gl.FLOAT, false, stride, 8);
+    if (texCoord >= 0) {
+        gl.enableVertexAttribArray(texCoord);
+        gl.vertexAttribPointer(texCoord, 2, gl.FLOAT, false, stride, 8);
     }
-    if (pass.colour >= 0) {
-        gl.vertexAttrib4f(pass.colour, 1, 1, 1, 1); // al_draw_bitmap's white tint
+    if (colour >= 0) {
+        gl.vertexAttrib4f(colour, 1, 1, 1, 1); // al_draw_bitmap's white tint
     }
 }
 
-function drawQuad(gl, objects, pass, t) {
-    gl.useProgram(pass.program);
-    bindVertices(gl, objects, pass, 16);
+// The screen quad through a program in use, sampling t on unit 0.
+function drawQuad(gl, caps, info, t) {
+    bindVertices(gl, caps, info, 16);
     gl.activeTexture(gl.TEXTURE0);
     gl.bindTexture(gl.TEXTURE_2D, t);
     gl.drawArrays(gl.TRIANGLE_STRIP, 0, 4);
@@ -242,6 +229,7 @@ function drawQuad(gl, objects, pass, t) {
 // myImage, each axis by its own factor, replacing its pixels. Throws, and
 // leaves myImage as it was, when the picture cannot be made a texture.
 function setPicture(gl, objects, image) {
+    const { caps, programs, targets } = objects;
     const t = gl.createTexture();
     gl.bindTexture(gl.TEXTURE_2D, t);
     // The program loads pictures premultiplied, as Allegro does by default.
@@ -258,10 +246,12 @@ function setPicture(gl, objects, image) {
         throw new Error('the browser could not make a texture of it');
     }
     nearestClamped(gl);
-    gl.bindFramebuffer(gl.FRAMEBUFFER, objects.myImage.framebuffer);
+    gl.bindFramebuffer(gl.FRAMEBUFFER, targets.myImage.framebuffer);
     gl.viewport(0, 0, screenW, screenH);
     gl.disable(gl.BLEND);
-    drawQuad(gl, objects, objects.plainPass, t);
+    gl.useProgram(programs.plain.program);
+    setUniforms(programs.plain, { tex: 0 });
+    drawQuad(gl, caps, programs.plain, t);
     gl.deleteTexture(t);
     ++objects.pictures;
 }
@@ -277,29 +267,37 @@ function makeObjects(gl) {
     gl.bindBuffer(gl.ARRAY_BUFFER, buffer);
     gl.bufferData(gl.ARRAY_BUFFER, new Float32Array([...quad, ...grid, ...border]), gl.STATIC_DRAW);
     const gridFirst = (4 * 4) / 2; // in vertices of two floats
+    const combine = describe(gl, link(gl, lineVertex, combineFragment).program);
+    setUniforms(combine, { reference: 0, edited: 1, dim: [screenW, screenH] });
     return {
-        derivatives: Boolean(gl.getExtension('OES_standard_derivatives')),
-        maxTextureSize: gl.getParameter(gl.MAX_TEXTURE_SIZE),
-        attributeSlots: gl.getParameter(gl.MAX_VERTEX_ATTRIBS),
-        windowBuffer: target(gl, screenW, screenH),
-        myImage: target(gl, screenW, screenH),
-        // A pair's cost is measured in a target of the canvas's own format
-        // (RGB, as the canvas has no alpha): SwiftShader compiles a program
-        // anew for each kind of target it draws into, and so the compile
-        // that the measurement pays for is the one the frames use.
-        costTarget: target(gl, screenW, screenH, gl.RGB),
-        // The comparison's two frames, the repository pair's and the edited
-        // one's, in the canvas's format too, for the same reason; each
-        // remembers what it holds (passes.js), so that a frame already
-        // there is not drawn again.
-        compareA: { ...target(gl, screenW, screenH, gl.RGB), holds: null },
-        compareB: { ...target(gl, screenW, screenH, gl.RGB), holds: null },
+        caps: {
+            derivatives: Boolean(gl.getExtension('OES_standard_derivatives')),
+            maxTextureSize: gl.getParameter(gl.MAX_TEXTURE_SIZE),
+            attributeSlots: gl.getParameter(gl.MAX_VERTEX_ATTRIBS),
+        },
+        geometry: {
+            grid: { first: gridFirst, count: grid.length / 2 },
+            border: { first: gridFirst + grid.length / 2, count: 4 },
+        },
+        targets: {
+            windowBuffer: target(gl, screenW, screenH),
+            myImage: target(gl, screenW, screenH),
+            // A pair's cost is measured in a target of the canvas's own
+            // format (RGB, as the canvas has no alpha): SwiftShader compiles
+            // a program anew for each kind of target it draws into, and so
+            // the compile that the measurement pays for is the one the
+            // frames use. The comparison's two frames, the repository
+            // pair's and the edited one's, are in that format too.
+            cost: target(gl, screenW, screenH, gl.RGB),
+            reference: target(gl, screenW, screenH, gl.RGB),
+            edited: target(gl, screenW, screenH, gl.RGB),
+        },
+        programs: {
+            plain: describe(gl, link(gl, plainVertex, plainFragment).program),
+            lines: describe(gl, link(gl, lineVertex, lineFragment).program),
+            combine,
+        },
         pictures: 0, // pictures put in myImage so far
-        grid: { first: gridFirst, count: grid.length / 2 },
-        border: { first: gridFirst + grid.length / 2, count: 4 },
-        plainPass: locate(gl, link(gl, plainVertex, plainFragment).program),
-        linePass: locate(gl, link(gl, lineVertex, lineFragment).program),
-        comparePass: locateCompare(gl, link(gl, lineVertex, compareFragment).program),
         compiled: new Map(), // the shader cache
         cache: new Map(), // what cached() made
     };
@@ -328,14 +326,21 @@ export function createDevice(canvas) {
     });
     return {
         gl,
-        get objects() {
-            return objects;
+        get caps() {
+            return objects.caps;
         },
-        get derivatives() {
-            return objects.derivatives;
+        get geometry() {
+            return objects.geometry;
         },
-        get maxTextureSize() {
-            return objects.maxTextureSize;
+        get targets() {
+            return objects.targets;
+        },
+        get programs() {
+            return objects.programs;
+        },
+        // Changes whenever a new picture is put in myImage.
+        get pictures() {
+            return objects.pictures;
         },
         get lost() {
             return gl.isContextLost();
@@ -344,10 +349,11 @@ export function createDevice(canvas) {
         listen(l) {
             listener = l;
         },
-        // A user's pair, its stages through the shader cache.
+        // A user's pair, its stages through the shader cache: { program } or
+        // { log }.
         link: (vertex, fragment, headers) => link(gl, vertex, fragment, headers, objects),
-        locate: (program) => locate(gl, program),
-        discard: (pass) => gl.deleteProgram(pass.program),
+        describe: (program) => describe(gl, program),
+        discard: (info) => gl.deleteProgram(info.program),
         texture: (width, height, bytes) => texture(gl, width, height, bytes),
         // What make() returns, made once per context (textures for a
         // measurement, say); a restored context makes them again.
@@ -358,7 +364,17 @@ export function createDevice(canvas) {
             return objects.cache.get(key);
         },
         setPicture: (image) => setPicture(gl, objects, image),
-        bindVertices: (pass, stride) => bindVertices(gl, objects, pass, stride),
-        drawQuad: (pass, t) => drawQuad(gl, objects, pass, t),
+        // A program in use with the given uniforms (by name; those it lacks
+        // are not set).
+        use(info, values) {
+            gl.useProgram(info.program);
+            setUniforms(info, values);
+        },
+        bindVertices: (info, stride) => bindVertices(gl, objects.caps, info, stride),
+        drawQuad: (info, t) => drawQuad(gl, objects.caps, info, t),
+        // Waits until everything drawn so far is done: a one-pixel read.
+        sync() {
+            gl.readPixels(0, 0, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, new Uint8Array(4));
+        },
     };
 }

@@ -3,7 +3,7 @@
 // as the program does. Used by the tests and to show one state by its
 // address.
 
-import { idleFrame, stateAt } from './program.js';
+import { idleFrame, frameStateAt } from '../program/program.js';
 
 export const stillForms = '?still= takes "idle" or "R,X,Y": the radius and the pointer\'s x and y from the top left, three finite numbers';
 
@@ -22,5 +22,5 @@ export function parseStill(search) {
     if (parts.length !== 3 || !numbers.every(Number.isFinite)) {
         return { error: `"${value}" is not understood: ${stillForms}` };
     }
-    return stateAt(numbers[0], Math.trunc(numbers[1]), Math.trunc(numbers[2]));
+    return frameStateAt(numbers[0], Math.trunc(numbers[1]), Math.trunc(numbers[2]));
 }

@@ -10,7 +10,7 @@
 // could sensibly be, or whose stage cannot be told is refused by name, and
 // the editors keep what they hold.
 
-import { withoutComments } from './adapt.js';
+import { withoutComments } from '../glsl/adapt.js';
 
 export const maxSourceBytes = 1024 * 1024;
 

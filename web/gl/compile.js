@@ -1,16 +1,16 @@
-// Building a user's pair: the two sources adapted for WebGL (adapt.js),
+// Compiling a user's pair: the two sources adapted for WebGL (adapt.js),
 // what cannot be built said in plain words before the compiler is asked,
-// then compiled (through the device's shader cache) and linked. A built
-// pair is a candidate, a located program that draws nothing until the
-// page's state puts it in use; the build process (build.js) judges its cost
-// first.
+// then compiled (through the device's shader cache) and linked. A compiled
+// pair is a candidate, a described program (program-info.js) that draws
+// nothing until the page's state puts it in use; the build process
+// (processes/build.js) judges its cost first.
 
-import { adapt, precheck } from './adapt.js';
+import { adapt, precheck } from '../glsl/adapt.js';
 
 // Returns { ok, log, adapted: { vertex, fragment }, candidate }; the log is
 // in the user's line numbers. With a knob's name, the candidate is a drag's
 // stand-in (standin.js): it sets that uniform to candidate.knob.value.
-export function buildPair(device, vertexText, fragmentText, knobName = null) {
+export function compilePair(device, vertexText, fragmentText, knobName = null) {
     const vertex = adapt(vertexText, 'vertex');
     const fragment = adapt(fragmentText, 'fragment');
     const adapted = { vertex: vertex.source, fragment: fragment.source };
@@ -18,7 +18,7 @@ export function buildPair(device, vertexText, fragmentText, knobName = null) {
         ['vertex', vertexText],
         ['fragment', fragmentText],
     ]) {
-        const problem = precheck(text, stage, device.derivatives);
+        const problem = precheck(text, stage, device.caps.derivatives);
         if (problem) {
             return { ok: false, log: `${stage} shader:\nERROR: 0:${problem.line}: ${problem.message}`, adapted };
         }
@@ -28,15 +28,14 @@ export function buildPair(device, vertexText, fragmentText, knobName = null) {
     if (!built.program) {
         return { ok: false, log: built.log, adapted };
     }
-    const candidate = device.locate(built.program);
+    const candidate = device.describe(built.program);
     if (knobName) {
-        const location = device.gl.getUniformLocation(built.program, knobName);
-        if (!location) {
+        if (!candidate.setters[knobName]) {
             // Folded away: the stand-in could not show a move.
             device.discard(candidate);
             return { ok: false, log: `${knobName} is not used`, adapted };
         }
-        candidate.knob = { location, value: 0 };
+        candidate.knob = { name: knobName, value: 0 };
     }
     return { ok: true, log: '', adapted, candidate };
 }

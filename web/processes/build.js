@@ -17,10 +17,12 @@
 // A job is a plain record; each function takes the job and the renderer
 // (render.js, or a fake of it in the tests) and returns the next job. Every
 // call runs at most one GPU job: the build with its first verdict, or one
-// verdict again. Putting an adopted pair in use is the page state's
-// business.
+// verdict again. answerOf says what a job means for the page (answer.js):
+// putting an adopted pair in use is the page state's business.
 
-import { estimateFrameCost, frameBudgetMs, heaviestLoop, maxLoopRuns } from './budget.js';
+import { estimateFrameCost, frameBudgetMs } from './cost.js';
+import { heaviestLoop, maxLoopRuns } from '../glsl/loops.js';
+import { answer } from './answer.js';
 
 export const verdicts = 3;
 export const verdictWaitPaints = 2;
@@ -94,6 +96,22 @@ export function cancelBuild(job, renderer) {
 }
 
 export const finished = (job) => job !== null && job.phase !== 'measuring';
+
+// A job as the page takes it: while measuring, the job to keep and its
+// verdict so far; once finished, no job, the outcome said and counted, and
+// an adopted pair put in use.
+export function answerOf(job) {
+    if (!finished(job)) {
+        return answer(job, { message: { measuring: job } });
+    }
+    const adopted = job.phase === 'adopted';
+    return answer(null, {
+        frame: adopted,
+        use: adopted ? { candidate: job.candidate, cost: job.cost, texts: job.texts } : null,
+        finished: job,
+        message: { built: job },
+    });
+}
 
 // Whether two { vertex, fragment } texts (either may be null) are the same pair.
 export const sameTexts = (a, b) => a !== null && b !== null && a.vertex === b.vertex && a.fragment === b.fragment;

@@ -1,10 +1,14 @@
 // The desktop program's facts, in one place for every module of the page:
-// the window's size, the timer's tick, the ripple's step and phase, the
-// buttons that start a ripple, and the frame state the shader pair receives.
+// the files it reads, the window's size, the timer's tick, the ripple's step
+// and phase, the buttons that start a ripple, the frame state and the
+// uniforms the shader pair receives.
 //
 // The frame state is { warp, radius, dt, mouseX, mouseY }, the five values
 // the program passes to its frame, the pointer in window pixels from the
 // top left. Every module that draws or measures a frame takes that shape.
+
+// The program's run-time files, by the names it opens them with.
+export const fileNames = Object.freeze({ vertex: 'myShaderVert.glsl', fragment: 'myShaderFrag2.glsl', picture: 'bg0.png' });
 
 export const screenW = 800;
 export const screenH = 600;
@@ -66,16 +70,30 @@ export function startsRipple(browserButton) {
 }
 
 // The frame state of a ripple state and a pointer.
-export function frameState(ripple, pointer) {
+export function frameStateOf(ripple, pointer) {
     return { warp: ripple.warp, radius: ripple.radius, dt: ripple.dt, mouseX: pointer.x, mouseY: pointer.y };
 }
 
 // The frame state of a running ripple at radius r, its phase as the
 // program works it out, the pointer at (mouseX, mouseY).
-export function stateAt(radius, mouseX, mouseY) {
+export function frameStateAt(radius, mouseX, mouseY) {
     const r = Math.fround(radius);
     return { warp: true, radius: r, dt: phaseOf(r), mouseX, mouseY };
 }
 
 // The frame state while no ripple runs.
 export const idleFrame = Object.freeze({ warp: false, radius: 0, dt: 0, mouseX: 0, mouseY: 0 });
+
+// The uniforms the program sets on its pair for a frame state: the picture's
+// sampler on unit 0, warp, radius, dt, the pointer with y counted from the
+// bottom, and the window's size.
+export function frameUniforms(frameState) {
+    return {
+        tex: 0,
+        warp: frameState.warp,
+        radius: frameState.radius,
+        dt: frameState.dt,
+        mouse: [frameState.mouseX, screenH - frameState.mouseY],
+        dim: [screenW, screenH],
+    };
+}

@@ -1,0 +1,27 @@
+// The repository's own files, fetched from data/ beside the page, fresh
+// every time (an edit on disk shows on Revert) and never copied: the page
+// runs exactly what the program loads.
+
+import { fileNames } from '../program/program.js';
+
+const urlOf = (name) => `../data/${name}`;
+
+async function fetchFile(name) {
+    const url = urlOf(name);
+    const response = await fetch(url, { cache: 'no-store' });
+    if (!response.ok) {
+        throw new Error(`${url}: ${response.status} ${response.statusText}`);
+    }
+    return response;
+}
+
+// The program's two sources: { vertex, fragment }.
+export async function fetchRepository() {
+    const [vertex, fragment] = await Promise.all(
+        [fileNames.vertex, fileNames.fragment].map(async (name) => (await fetchFile(name)).text()),
+    );
+    return { vertex, fragment };
+}
+
+// The program's picture, as a Blob.
+export const fetchPicture = async () => (await fetchFile(fileNames.picture)).blob();

@@ -1,0 +1,170 @@
+// The passes that draw through a pair: the frame on the canvas, the
+// comparison of two pairs' frames, a timed patch for the frame budget, and
+// the pair's pixels for the profile. Each is an object of its own on a
+// context (createPasses): its program or the pair's, its target, and what
+// it keeps. Each draw takes the pair's program to draw through (a built
+// pair or a knob's stand-in, or null for none: program-info.js's shape,
+// with `knob` on a stand-in) and a frame state { warp, radius, dt, mouseX,
+// mouseY } (program.js), whose uniforms it sets by name.
+//
+// The frame follows the program: a blue clear, myImage through the pair
+// with "tex" and the five uniforms, 25 + 19 grid hairlines and the pink
+// hairline border, every draw blended premultiplied-over, source +
+// destination * (1 - source alpha), like the program's default blender. The
+// program composes in windowBuffer and copies that over black to the back
+// buffer; the copy changes no colour (source + black * (1 - alpha)), so the
+// page composes straight on the canvas, whose buffer has the same
+// orientation and 8-bit colour, and spares a clear and a full-screen pass a
+// frame. windowBuffer serves the measurements, which then never touch what
+// the canvas shows.
+
+import { frameUniforms, screenH, screenW } from '../program/program.js';
+
+// The uniforms for a frame state; a drag's stand-in also sets its knob's.
+function uniformsOf(pair, frameState) {
+    const values = frameUniforms(frameState);
+    if (pair.knob) {
+        values[pair.knob.name] = pair.knob.value;
+    }
+    return values;
+}
+
+function clearToBlue(gl, framebuffer) {
+    gl.bindFramebuffer(gl.FRAMEBUFFER, framebuffer);
+    gl.viewport(0, 0, screenW, screenH);
+    gl.clearColor(0, 0, 1, 1);
+    gl.clear(gl.COLOR_BUFFER_BIT);
+}
+
+function blending(gl, on) {
+    if (on) {
+        gl.enable(gl.BLEND);
+        gl.blendFunc(gl.ONE, gl.ONE_MINUS_SRC_ALPHA);
+    } else {
+        gl.disable(gl.BLEND);
+    }
+}
+
+// The passes on the device's present context; made again after a restore.
+// - frame: the program's frame (a pair's picture, grid and border) into a
+//   target, the canvas by default;
+// - reference, edited: the comparison's two frames, each remembering what it
+//   holds, so that a frame already there is not drawn again;
+// - combine: the two put together on the canvas (a split or the
+//   difference), or the raw difference into windowBuffer for the numbers;
+// - cost: a timed patch, in the cost target;
+// - pixels: a pair over a picture, into windowBuffer, read back.
+export function createPasses(device) {
+    const { gl } = device;
+    const { programs, targets, geometry } = device;
+
+    function lines(mode, { first, count }, rgba) {
+        // al_map_rgba: each component c / 255, not premultiplied.
+        device.use(programs.lines, { colour: rgba.map((c) => c / 255) });
+        device.bindVertices(programs.lines, 8);
+        gl.drawArrays(mode, first, count);
+    }
+
+    // The picture through a pair into an offscreen target, the grid and
+    // border left out. Without blending, what the pair writes lands as it
+    // is, alpha included.
+    function picture(pair, texture, frameState, blend, into) {
+        clearToBlue(gl, into.framebuffer);
+        blending(gl, blend);
+        device.use(pair, uniformsOf(pair, frameState));
+        device.drawQuad(pair, texture);
+    }
+
+    const frame = {
+        draw(pair, frameState, into = null) {
+            clearToBlue(gl, into && into.framebuffer);
+            blending(gl, true);
+            if (pair) {
+                device.use(pair, uniformsOf(pair, frameState));
+                device.drawQuad(pair, targets.myImage.texture);
+            }
+            lines(gl.LINES, geometry.grid, [0, 45, 80, 50]);
+            lines(gl.LINE_LOOP, geometry.border, [250, 120, 180, 255]);
+        },
+    };
+
+    // A comparison frame: a pair's frame in its target, unless the target
+    // holds it already (the same pair, and for a knob's stand-in the same
+    // value, frame state and picture). Moving the split's handle then draws
+    // no pair at all, and a knob's drag only the edited one.
+    const side = (into) => ({
+        holds: null,
+        draw(pair, frameState) {
+            const holds = { pair, knob: pair && pair.knob ? pair.knob.value : null, picture: device.pictures, ...frameState };
+            if (this.holds && Object.keys(holds).every((key) => this.holds[key] === holds[key])) {
+                return false;
+            }
+            frame.draw(pair, frameState, into);
+            this.holds = holds;
+            return true;
+        },
+    });
+    const reference = side(targets.reference);
+    const edited = side(targets.edited);
+
+    // The combine program's modes (device.js's combineFragment).
+    const modes = { split: 0, difference: 1, raw: 2 };
+    const combine = {
+        draw(mode, split, framebuffer = null) {
+            gl.bindFramebuffer(gl.FRAMEBUFFER, framebuffer);
+            gl.viewport(0, 0, screenW, screenH);
+            blending(gl, false);
+            device.use(programs.combine, { mode: modes[mode], split });
+            device.bindVertices(programs.combine, 16);
+            gl.activeTexture(gl.TEXTURE1);
+            gl.bindTexture(gl.TEXTURE_2D, targets.edited.texture);
+            gl.activeTexture(gl.TEXTURE0);
+            gl.bindTexture(gl.TEXTURE_2D, targets.reference.texture);
+            gl.drawArrays(gl.TRIANGLE_STRIP, 0, 4);
+            // Unit 1 is the comparison's alone: nothing else is left sampling a target.
+            gl.activeTexture(gl.TEXTURE1);
+            gl.bindTexture(gl.TEXTURE_2D, null);
+            gl.activeTexture(gl.TEXTURE0);
+        },
+        // |edited − reference| per channel, as RGBA bytes, bottom row first.
+        difference() {
+            this.draw('raw', 0, targets.windowBuffer.framebuffer);
+            const bytes = new Uint8Array(screenW * screenH * 4);
+            gl.readPixels(0, 0, screenW, screenH, gl.RGBA, gl.UNSIGNED_BYTE, bytes);
+            return bytes;
+        },
+    };
+
+    // Milliseconds that a pair takes for a patch of w x h pixels with the
+    // given state (at window pixel x, y from the bottom left), waited for
+    // with a one-pixel read. Draws into the cost target only, so the canvas
+    // keeps its frame.
+    const cost = {
+        time(pair, w, h, x, y, frameState) {
+            const pixel = new Uint8Array(4);
+            gl.bindFramebuffer(gl.FRAMEBUFFER, targets.cost.framebuffer);
+            gl.readPixels(0, 0, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, pixel); // nothing queued before
+            const start = performance.now();
+            gl.enable(gl.SCISSOR_TEST);
+            gl.scissor(x, y, w, h);
+            picture(pair, targets.myImage.texture, frameState, true, targets.cost);
+            gl.disable(gl.SCISSOR_TEST);
+            gl.readPixels(x, y, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, pixel);
+            return performance.now() - start;
+        },
+    };
+
+    // A pair drawn over `texture` (a device texture) with the given state,
+    // without grid or border, blended over the blue clear or not; returns
+    // windowBuffer as RGBA bytes, bottom row first.
+    const pixels = {
+        read(pair, texture, frameState, blend) {
+            picture(pair, texture, frameState, blend, targets.windowBuffer);
+            const bytes = new Uint8Array(screenW * screenH * 4);
+            gl.readPixels(0, 0, screenW, screenH, gl.RGBA, gl.UNSIGNED_BYTE, bytes);
+            return bytes;
+        },
+    };
+
+    return { frame, reference, edited, combine, cost, pixels };
+}

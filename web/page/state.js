@@ -1,0 +1,286 @@
+// The page state: its record and the named changes that alone change it.
+//
+// The record (below, `s`; `page.record` outside) holds the repository's
+// sources, the pair in use and a pending build, a knob's drag, the
+// comparison with the repository's pair, the picture, the timeline and its
+// clock, the pointer, ?still=, whether the context is lost or a clip is
+// being recorded, and the counters that the tests read. What is not in it:
+// the sources being edited live in the editors, and the knobs' rows in
+// ui/knobs.js. The rest of the page asks for changes by name (click, seek,
+// edit, turn, rest, compare, pick a picture, lose, restore, ...), and each
+// change says what is now out of date in `s.due`: the frame, the readout,
+// the comparison's numbers, the profile. The paint loop (loop.js) brings
+// those up to date at the next paint, in its order.
+//
+// Three processes have records of their own, each in its own module: a
+// build being judged (processes/build.js), a knob's drag (drag.js) and the
+// comparison (comparison.js). Each answers in one shape
+// (processes/answer.js), and apply() below takes every answer.
+
+import { answerOf, cancelBuild, sameTexts, startBuild } from '../processes/build.js';
+import {
+    contextRestored,
+    hiddenComparison,
+    hideComparison,
+    moveSplit,
+    referenceMs,
+    repositoryChanged,
+    showComparison,
+} from '../processes/comparison.js';
+import { frameBudgetMs } from '../processes/cost.js';
+import { endDrag, idleDrag, restDrag, turnDrag } from '../processes/drag.js';
+import { createClock } from '../program/clock.js';
+import { screenH, screenW } from '../program/program.js';
+import { createTimeline } from '../program/timeline.js';
+import { createReport } from './report.js';
+
+const texts = ({ editors }) => ({ vertex: editors.vertex.text, fragment: editors.fragment.text });
+
+export function frameDue({ record: s }) {
+    s.due.frame = true;
+    s.due.readout = true;
+}
+
+// The frame budget while comparing: each pair's frame may cost what the
+// other's leaves of it (the whole budget when there is no other).
+export function budgets({ record: s }) {
+    return { edited: frameBudgetMs - referenceMs(s.comparison), reference: frameBudgetMs - (s.pair ? s.pairMs : 0) };
+}
+
+// Takes a process's answer (processes/answer.js): process is the name of
+// its record in `s` ('job', 'drag' or 'comparison').
+export function apply(page, process, a) {
+    const { record: s, renderer, editors, view, report } = page;
+    s[process] = a.record;
+    const cost = a.finished ? a.finished.cost : a.record && a.record.cost;
+    if (process === 'job' && cost) {
+        report.cost(cost);
+    }
+    if (a.use) {
+        if (s.pair) {
+            renderer.discard(s.pair);
+        }
+        s.pair = a.use.candidate;
+        s.pairMs = a.use.cost.ms;
+        if (!renderer.lost) {
+            s.pairTexts = a.use.texts; // the last pair known to draw
+        }
+        s.due.profile = true;
+    }
+    if (a.frame) {
+        frameDue(page);
+    }
+    if (a.value) {
+        ++s.knobValues;
+    }
+    if (a.build) {
+        s.buildWanted = { note: '' };
+    }
+    if (a.finished) {
+        ++s.builds;
+        if (a.finished.phase === 'failed') {
+            editors.vertex.mark(a.finished.failing.vertex);
+            editors.fragment.mark(a.finished.failing.fragment);
+        }
+    }
+    if (a.message) {
+        view.tell(a.message, s.pair !== null);
+    }
+    if (a.finished && s.pair === null) {
+        report.state('error');
+    }
+    // A context lost by the GPU job that just ran (the browser gives up on
+    // a draw that takes too long): the texts of that job are not built
+    // again.
+    const jobTexts = process === 'job' && (a.finished || a.record || {}).texts;
+    if (renderer.lost && jobTexts) {
+        s.fatal = jobTexts;
+    }
+}
+
+// Builds the editors' text (or the texts given) now, in place of any build
+// still judged.
+export function build(page, note, what = texts(page)) {
+    const { record: s, renderer, editors, view } = page;
+    s.buildWanted = null;
+    if (s.drag.phase === 'live') {
+        apply(page, 'drag', endDrag(s.drag, renderer)); // its text is the one built now, or stale
+    }
+    s.job = cancelBuild(s.job, renderer);
+    const job = startBuild(renderer, what, note, budgets(page).edited);
+    view.showAdapted(job.adapted);
+    const failing = view.showLog(job.log);
+    if (job.phase === 'failed') {
+        job.failing = failing;
+    } else {
+        editors.vertex.mark([]);
+        editors.fragment.mark([]);
+    }
+    apply(page, 'job', answerOf(job));
+}
+
+// --- named changes ----------------------------------------------------------------------
+
+// A knob turned to { stage, name, value }; its text is rewritten already.
+function turn(page, t) {
+    page.record.lastTurnMs = page.now();
+    apply(page, 'drag', turnDrag(page.record.drag, t, page.record.lastTurnMs, page.renderer));
+}
+
+// The comparison as view ('split' or 'difference'), or 'off'.
+function compare(page, view) {
+    const { record: s, renderer } = page;
+    apply(
+        page,
+        'comparison',
+        view === 'off' ? hideComparison(s.comparison, renderer) : showComparison(s.comparison, view, s.repository, renderer),
+    );
+}
+
+// The repository's files, fetched at the start and by Revert.
+function setRepository(page, repository) {
+    page.record.repository = { ...repository };
+    apply(page, 'comparison', repositoryChanged(page.record.comparison, page.record.repository, page.renderer));
+}
+
+// A picture decoded and prepared (files/picture.js). Throws, the picture in
+// use kept, when the renderer cannot take it.
+function pickPicture(page, prepared) {
+    page.renderer.setPicture(prepared.source);
+    page.record.picture = prepared.source;
+    page.record.due.profile = true;
+    frameDue(page);
+}
+
+// The pointer over the picture, in window pixels from the top left.
+function point(page, x, y) {
+    Object.assign(page.record.pointer, { x, y, seen: true });
+    if (page.record.timeline.paused) {
+        frameDue(page);
+    }
+}
+
+// A ripple at the pointer (its last position; the centre before any),
+// played from tick 0 whether or not the timeline was paused.
+function click(page) {
+    const s = page.record;
+    if (!s.pointer.seen) {
+        Object.assign(s.pointer, { x: screenW / 2, y: screenH / 2 });
+    }
+    s.timeline.click();
+    s.timeline.paused = false;
+    s.clock.reset();
+    s.due.profile = true;
+    frameDue(page);
+}
+
+function seek(page, k) {
+    page.record.timeline.paused = true;
+    page.record.timeline.seek(k);
+    page.record.due.profile = true;
+    frameDue(page);
+}
+
+function togglePlay(page) {
+    page.record.timeline.paused = !page.record.timeline.paused;
+    page.record.clock.reset();
+    frameDue(page);
+}
+
+// The context is back and the renderer has made its own objects again: the
+// picture and the pair are made again. Programs of the old context are
+// dropped, not deleted.
+// A pair whose own measurement lost the context is not built again (that
+// would lose it again, and again): the last pair that was fast enough is
+// built in its place, and the page says why.
+function restore(page) {
+    const { record: s, renderer, view } = page;
+    s.lost = false;
+    s.pair = null;
+    s.job = null;
+    apply(page, 'drag', endDrag(s.drag, renderer, true));
+    apply(page, 'comparison', contextRestored(s.comparison));
+    if (s.picture) {
+        renderer.setPicture(s.picture);
+    }
+    s.due.profile = true;
+    frameDue(page);
+    if (!sameTexts(s.fatal, texts(page))) {
+        build(page, view.restoredNote('rebuilt'));
+    } else if (s.pairTexts && !sameTexts(s.pairTexts, s.fatal)) {
+        build(page, view.restoredNote('last fast pair'), s.pairTexts);
+    } else {
+        view.sayRestoredUnbuilt();
+    }
+}
+
+// The page cannot start at all (no WebGL): said elsewhere, and in error.
+export function failedToStart(root) {
+    createReport(root).state('error');
+}
+
+function initialRecord(still) {
+    const s = {
+        repository: { vertex: '', fragment: '' },
+        pair: null, // the built pair in use (a described program), null before one builds
+        pairTexts: null, // the sources of the last pair known to draw
+        fatal: null, // sources whose measurement lost the context: never built again
+        job: null, // a build whose cost is being judged (processes/build.js)
+        buildWanted: null, // { note }: a build asked for, run at the next paint
+        drag: idleDrag(), // a knob's drag (processes/drag.js)
+        pairMs: 0, // what a frame of the pair in use costs, as its build estimated
+        comparison: hiddenComparison(), // the comparison with the repository's pair
+        lastTurnMs: -Infinity,
+        picture: null, // the prepared picture in use, kept for a lost context
+        timeline: createTimeline(),
+        clock: createClock(),
+        pointer: { x: 0, y: 0, seen: false },
+        still,
+        lost: false,
+        recording: false,
+        frames: 0,
+        builds: 0,
+        knobValues: 0, // values of a dragged knob drawn through its stand-in
+        comparisons: 0, // the comparison's numbers worked out
+        due: { frame: true, readout: true, profile: true, comparison: false },
+        readoutMs: -Infinity,
+        comparedMs: -Infinity,
+    };
+    if (still && !still.error) {
+        Object.assign(s.timeline.ripple, { radius: still.radius, speed: 0, dt: still.dt, warp: still.warp });
+        Object.assign(s.pointer, { x: still.mouseX, y: still.mouseY, seen: true });
+        s.timeline.paused = true;
+    }
+    return s;
+}
+
+// renderer: gl/render.js's (or a fake); editors: { vertex, fragment } with
+// text, and mark(lines); view: ui/view.js's, the page's words and
+// readouts; root: the <html> element; still: parseStill's result. Returns
+// the page: its record (to read), what the paint loop (loop.js) and the
+// clip (clip.js) work with, and its changes by name.
+export function createPage({ renderer, editors, view, root, still, now = () => performance.now() }) {
+    const page = { record: initialRecord(still), renderer, editors, view, report: createReport(root), now };
+    const s = page.record;
+    return Object.assign(page, {
+        failed: () => page.report.state('error'), // a ?still= not understood, a start that failed
+        setRepository: (repository) => setRepository(page, repository),
+        edit: (note = '') => (s.buildWanted = { note }), // the editors' text is to be built
+        turn: (t) => turn(page, t),
+        rest: () => apply(page, 'drag', restDrag(s.drag, renderer)),
+        compare: (view) => compare(page, view),
+        moveSplit: (x) => apply(page, 'comparison', moveSplit(s.comparison, x)),
+        pickPicture: (prepared) => pickPicture(page, prepared),
+        point: (x, y) => point(page, x, y),
+        click: () => click(page),
+        seek: (k) => seek(page, k),
+        step: (ticks) => seek(page, s.timeline.tick + ticks),
+        togglePlay: () => togglePlay(page),
+        resumed: () => s.clock.reset(), // a tab back: a fresh accumulator, not a burst
+        lose() {
+            s.lost = true;
+            view.sayContextLost();
+        },
+        restore: () => restore(page),
+    });
+}

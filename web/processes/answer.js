@@ -1,0 +1,16 @@
+// What every process answers (build.js, drag.js, comparison.js): its new
+// record, and what the page must do next. The page state applies an answer
+// in one function (page/state.js's apply).
+//
+//   record   the process's record from now on (null: none)
+//   frame    the canvas must be drawn again
+//   build    the editors' text must be built
+//   use      a build adopted: { candidate, cost, texts }, the pair to draw
+//   finished a build ended (adopted, refused or failed): the job, to count
+//            and to mark its failing lines
+//   value    a dragged knob's value went on its stand-in
+//   message  what the page says of it: { measuring: job }, { built: job },
+//            { comparison: record, refused }
+export function answer(record, { frame = false, build = false, use = null, finished = null, value = false, message = null } = {}) {
+    return { record, frame, build, use, finished, value, message };
+}
