@@ -12,8 +12,11 @@
 #                              window and its first frames: sets demo_pid and
 #                              demo_window
 #   demo_move X Y | demo_click [BUTTON] | demo_key KEYSYM | demo_running
-#   demo_end                   Escape until it ends (60 s at most, a guard
-#                              against a hang, then killed): sets demo_status
+#   demo_end                   Escape until it ends (300 s at most, a guard
+#                              against a hang, then killed; Escape waits
+#                              behind the ticks queued before it, and on a
+#                              busy machine the queue runs behind real
+#                              time): sets demo_status
 #   on_exit COMMAND            run COMMAND when the script exits
 #
 # Everything started here is stopped when the script exits.
@@ -79,10 +82,10 @@ demo_key() { xdotool key --window "$demo_window" "$1" 2>/dev/null || true; }
 
 demo_end() {
     local _
-    for _ in $(seq 300); do
+    for _ in $(seq 600); do
         demo_running || break
         demo_key Escape
-        sleep 0.2
+        sleep 0.5
     done
     kill "$demo_pid" 2>/dev/null || true
     # shellcheck disable=SC2034  # read by the scripts that source this
@@ -96,7 +99,7 @@ demo_end() {
 #                              probe_y (the shader's mouse), probe_drawn (1
 #                              once the loop draws: dim 800x600), probe_warp
 #   demo_wait_for X Y          reads until a frame shows the pointer at X, Y;
-#                              120 s at most, a guard against a hang: sets
+#                              600 s at most, a guard against a hang: sets
 #                              probe_waited (seconds), returns 1 on the guard
 probe_run_folder() {
     run_folder
@@ -127,14 +130,14 @@ demo_wait_for() {
         # shellcheck disable=SC2034  # read by the scripts that source this file
         probe_waited=$elapsed
         [ "$probe_drawn" = 1 ] && [ "$probe_x" = "$1" ] && [ "$probe_y" = "$2" ] && return 0
-        awk -v e="$elapsed" 'BEGIN { exit !(e > 120) }' && return 1
-        sleep 0.02
+        awk -v e="$elapsed" 'BEGIN { exit !(e > 600) }' && return 1
+        sleep 0.2  # each read starts a program: leave the machine to the demo
     done
 }
 #   demo_storm SECONDS         pointer motion as fast as xdotool sends it, in
 #                              batches of 200 moves along a diagonal: sets
 #                              storm_sent
-#   demo_escape_once           one Escape, then waits for the end (60 s at
+#   demo_escape_once           one Escape, then waits for the end (600 s at
 #                              most, then killed): sets escape_took (seconds)
 #                              and demo_status
 demo_storm() {
@@ -151,9 +154,9 @@ demo_escape_once() {
     local t0 _
     t0=$(date +%s.%N)
     demo_key Escape
-    for _ in $(seq 6000); do
+    for _ in $(seq 12000); do
         demo_running || break
-        sleep 0.01
+        sleep 0.05
     done
     # shellcheck disable=SC2034  # read by the scripts that source this file
     escape_took=$(awk -v a="$(date +%s.%N)" -v b="$t0" 'BEGIN { printf "%.3f", a - b }')

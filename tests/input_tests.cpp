@@ -1,18 +1,23 @@
 // Real input through the real event path: the kit drives the pointer, buttons
 // and keys of the running program on a private Xvfb through XTEST, as real
 // devices would, and the window read back with the probe shader pair shows
-// what the shader received. A busy machine may draw late or work off piled-up
-// ticks in a burst, so every wait here ends on what the frames show (the
-// pointer at a marker sent after the input, the ring at some radius), with a
-// time-out only as a guard against a hang; the tick-by-tick timeline is the
-// unit tests' job.
+// what the shader received. The program never skips a tick: on a machine too
+// busy to draw 60 frames a second its queue runs behind real time, input
+// waits behind the ticks queued before it, and Escape behind them all. So
+// every wait here ends on what the frames show (the pointer at a marker sent
+// after the input, the ring at some radius), input is placed by the ticks
+// queued between two sends, and a time-out is only a guard against a hang,
+// long enough for a backlog to be worked off; the tick-by-tick timeline is
+// the unit tests' job.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <ostream>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 #include "harness.h"
@@ -50,7 +55,10 @@ protected:
         ASSERT_EQ(harness::stageDataFiles(dir, std::string(FIXTURE_DIR) + "/probeVert.glsl",
                                           std::string(FIXTURE_DIR) + "/probeFrag.glsl"),
                   "");
-        program = std::make_unique<Program>(harness::in(dir.path));
+        Program::Options options = harness::in(dir.path);
+        options.windowSeconds = guardSeconds;
+        options.exitSeconds = guardSeconds;  // Escape waits behind the ticks queued before it
+        program = std::make_unique<Program>(options);
         ASSERT_TRUE(program->start()) << program->finish().describe();
         // Wait until the loop draws: the first frame shows the probe cells.
         readUntil([](const Reading &) { return true; });
@@ -99,6 +107,9 @@ protected:
                     return readings;
                 }
             }
+            // A breath between reads: reading the window back costs the
+            // display and the machine what the program needs to draw.
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         ADD_FAILURE() << "no frame showed what was waited for within the guard of " << guardSeconds
                       << " s\n"
@@ -123,7 +134,7 @@ protected:
             [&](const Reading &at) { return at.mouseX == markerX && at.mouseY == markerY; }, since);
     }
 
-    static constexpr double guardSeconds = 60.0;
+    static constexpr double guardSeconds = 300.0;
     static constexpr int markerX = 611;
     static constexpr int markerY = 77;
     ScratchDir dir;
@@ -244,30 +255,40 @@ TEST_F(Input, ClickDuringARippleRestartsItFromZero) {
     moveAndWait(400, 300);
     program->click(1);
     const double first = now();
-    // Let the ring spread to at least 150 pixels.
-    std::vector<Reading> r =
-        readUntil([](const Reading &at) { return at.warp && at.radius >= 150.0; }, first);
-    ASSERT_GE(r.back().radius, 150.0) << describe(r);
+    // Half a second of the timer between the two clicks: about 30 ticks
+    // stand between them in the queue, so the second lands on a ring of
+    // about 150 pixels however far behind real time the queue runs.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
     program->click(1);
-    const double second = now();
     // Every frame until the ring has restarted and grown again, or (were the
     // click lost) the first ripple has ended.
-    double lowest = r.back().radius;
-    r = readUntil(
+    double peak = 0.0;
+    double lowest = 0.0;
+    bool restarted = false;
+    const std::vector<Reading> r = readUntil(
         [&](const Reading &at) {
             if (!at.warp) {
-                return true;
+                return peak > 0.0;  // before the first click, or the first ripple's end
             }
-            const bool grown = lowest < 100.0 && at.radius > lowest;
-            lowest = std::min(lowest, at.radius);
-            return grown;
+            if (!restarted && at.radius < peak) {
+                restarted = true;  // the ring shrank while it was still growing
+                lowest = at.radius;
+            } else if (restarted && at.radius < lowest) {
+                lowest = at.radius;
+            }
+            peak = std::max(peak, at.radius);
+            return restarted && at.radius > lowest;
         },
-        second);
-    ASSERT_GE(r.size(), 2U) << describe(r);
-    // The first frames may still show the ring before the click was handled.
-    for (const Reading &reading : r) {
-        EXPECT_TRUE(reading.warp) << describe(r);
+        first);
+    ASSERT_FALSE(r.empty());
+    size_t firstWarp = 0;
+    while (firstWarp < r.size() && !r[firstWarp].warp) {
+        ++firstWarp;
     }
+    for (size_t i = firstWarp; i < r.size(); ++i) {
+        EXPECT_TRUE(r[i].warp) << "the ring never goes off in between\n" << describe(r);
+    }
+    EXPECT_TRUE(restarted) << describe(r);
     EXPECT_LT(lowest, 100.0) << "restarted from 0\n" << describe(r);
     EXPECT_GT(r.back().radius, lowest) << "and growing again\n" << describe(r);
 }
