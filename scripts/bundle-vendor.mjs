@@ -1,60 +1,85 @@
 #!/usr/bin/env node
-// Makes web/vendor/codemirror.js, the page's one ES module of CodeMirror 6,
-// from the versions pinned in package-lock.json (npm ci first), and
-// web/vendor/LICENSES.txt, the licences of what it holds. The same lockfile
-// gives the same bytes (tests/web/editor.test.js checks it), so the page
-// needs no build step and web.sh serves it as it is.
-//   node scripts/bundle-editor.mjs
+// Makes the page's vendored ES modules from the versions pinned in
+// package-lock.json (npm ci first): web/vendor/codemirror.js, CodeMirror 6
+// for the editors, and web/vendor/recording.js, mediabunny and gifenc for
+// the clips, each holding only what its entry (scripts/*-entry.mjs)
+// exports; and web/vendor/LICENSES.txt, the licences of what they hold. The
+// same lockfile gives the same bytes (tests/web/editor.test.js checks it),
+// so the page needs no build step and web.sh serves it as it is.
+//   node scripts/bundle-vendor.mjs
 import { readFile, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 export const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
-export const bundleFile = path.join(root, 'web/vendor/codemirror.js');
 export const licenceFile = path.join(root, 'web/vendor/LICENSES.txt');
-const packages = [
-    '@codemirror/commands',
-    '@codemirror/language',
-    '@codemirror/lint',
-    '@codemirror/search',
-    '@codemirror/state',
-    '@codemirror/view',
-    '@lezer/common',
-    '@lezer/highlight',
-    '@lezer/lr',
-    '@marijn/find-cluster-break',
-    'crelt',
-    'style-mod',
-    'w3c-keyname',
+export const bundles = [
+    {
+        file: path.join(root, 'web/vendor/codemirror.js'),
+        entry: 'scripts/editor-entry.mjs',
+        what: 'CodeMirror 6',
+        packages: [
+            '@codemirror/commands',
+            '@codemirror/language',
+            '@codemirror/lint',
+            '@codemirror/search',
+            '@codemirror/state',
+            '@codemirror/view',
+            '@lezer/common',
+            '@lezer/highlight',
+            '@lezer/lr',
+            '@marijn/find-cluster-break',
+            'crelt',
+            'style-mod',
+            'w3c-keyname',
+        ],
+    },
+    {
+        file: path.join(root, 'web/vendor/recording.js'),
+        entry: 'scripts/recording-entry.mjs',
+        what: 'mediabunny and gifenc',
+        packages: ['mediabunny', 'gifenc'],
+    },
 ];
 
-// The bundle's bytes and the licences' text.
-export async function makeBundle() {
+async function licenceOf(name) {
+    const dir = path.join(root, 'node_modules', name);
+    const { version } = JSON.parse(await readFile(path.join(dir, 'package.json'), 'utf8'));
+    const text = await readFile(path.join(dir, 'LICENSE'), 'utf8').catch(() => readFile(path.join(dir, 'LICENSE.md'), 'utf8'));
+    return `${name} ${version}\n\n${text.trim()}\n`;
+}
+
+// Each bundle's bytes ({ file: text }) and the licences' text.
+export async function makeBundles() {
     const { build } = await import('esbuild');
-    const result = await build({
-        entryPoints: [path.join(root, 'scripts/editor-entry.mjs')],
-        bundle: true,
-        format: 'esm',
-        minify: true,
-        legalComments: 'none',
-        target: 'es2020',
-        write: false,
-        absWorkingDir: root,
-    });
-    const header = '// CodeMirror 6 for the shader demo page, made by scripts/bundle-editor.mjs; licences in LICENSES.txt.\n';
+    const files = {};
     const licences = [];
-    for (const name of packages) {
-        const dir = path.join(root, 'node_modules', name);
-        const { version } = JSON.parse(await readFile(path.join(dir, 'package.json'), 'utf8'));
-        const text = await readFile(path.join(dir, 'LICENSE'), 'utf8').catch(() => readFile(path.join(dir, 'LICENSE.md'), 'utf8'));
-        licences.push(`${name} ${version}\n\n${text.trim()}\n`);
+    for (const bundle of bundles) {
+        const result = await build({
+            entryPoints: [path.join(root, bundle.entry)],
+            bundle: true,
+            format: 'esm',
+            minify: true,
+            legalComments: 'none',
+            target: 'es2020',
+            write: false,
+            absWorkingDir: root,
+        });
+        const header = `// ${bundle.what} for the shader demo page, made by scripts/bundle-vendor.mjs; licences in LICENSES.txt.\n`;
+        files[bundle.file] = header + result.outputFiles[0].text;
+        for (const name of bundle.packages) {
+            licences.push(await licenceOf(name));
+        }
     }
-    return { bundle: header + result.outputFiles[0].text, licences: licences.join('\n' + '-'.repeat(72) + '\n\n') };
+    return { files, licences: licences.join('\n' + '-'.repeat(72) + '\n\n') };
 }
 
 if (process.argv[1] === fileURLToPath(import.meta.url)) {
-    const { bundle, licences } = await makeBundle();
-    await writeFile(bundleFile, bundle);
+    const { files, licences } = await makeBundles();
+    for (const [file, text] of Object.entries(files)) {
+        await writeFile(file, text);
+        console.log(`wrote ${path.relative(root, file)} (${text.length} bytes)`);
+    }
     await writeFile(licenceFile, licences);
-    console.log(`wrote ${bundleFile} (${bundle.length} bytes) and ${licenceFile}`);
+    console.log(`wrote ${path.relative(root, licenceFile)}`);
 }

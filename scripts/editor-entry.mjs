@@ -1,5 +1,5 @@
 // What the page's editors take from CodeMirror 6, bundled into
-// web/vendor/codemirror.js by scripts/bundle-editor.mjs.
+// web/vendor/codemirror.js by scripts/bundle-vendor.mjs.
 export {
     EditorView,
     keymap,

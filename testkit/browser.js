@@ -63,7 +63,8 @@ export async function launch() {
         headless: true,
         userDataDir: profile,
         args: [
-            '--no-sandbox',
+            // Chromium will not start its sandbox as root; anyone else keeps it.
+            ...(process.getuid?.() === 0 ? ['--no-sandbox'] : []),
             '--use-angle=swiftshader',
             '--enable-unsafe-swiftshader',
             '--ignore-gpu-blocklist',
@@ -295,4 +296,18 @@ export function changedPixels(frame, reference) {
         }
     }
     return { count, x: count ? sumX / count : NaN, y: count ? sumY / count : NaN };
+}
+
+// The bytes behind a link the page made (a clip, a saved frame), read in the
+// page from its blob URL.
+export async function linkBytes(page, selector) {
+    const base64 = await page.$eval(selector, async (link) => {
+        const data = new Uint8Array(await (await fetch(link.href)).arrayBuffer());
+        let binary = '';
+        for (let i = 0; i < data.length; i += 0x8000) {
+            binary += String.fromCharCode(...data.subarray(i, i + 0x8000));
+        }
+        return btoa(binary);
+    });
+    return Buffer.from(base64, 'base64');
 }

@@ -90,20 +90,22 @@ test('the sources are coloured as GLSL and Ctrl-F opens the search', async () =>
     await p.close();
 });
 
-test('remaking the editor bundle from the lockfile gives the same bytes', async (t) => {
-    let makeBundle;
+test('remaking the vendored bundles (the editor, the clips) from the lockfile gives the same bytes', async (t) => {
+    let makeBundles;
     try {
         await import('esbuild');
-        ({ makeBundle } = await import('../../scripts/bundle-editor.mjs'));
+        ({ makeBundles } = await import('../../scripts/bundle-vendor.mjs'));
     } catch {
         t.skip('esbuild (npm ci) is not installed');
         return;
     }
-    const { bundle, licences } = await makeBundle();
-    assert.equal(
-        bundle,
-        await readFile(path.join(repo, 'web/vendor/codemirror.js'), 'utf8'),
-        'web/vendor/codemirror.js: run node scripts/bundle-editor.mjs',
+    const { files, licences } = await makeBundles();
+    assert.deepEqual(
+        Object.keys(files).map((file) => path.relative(repo, file)),
+        ['web/vendor/codemirror.js', 'web/vendor/recording.js'],
     );
+    for (const [file, text] of Object.entries(files)) {
+        assert.equal(text, await readFile(file, 'utf8'), `${path.relative(repo, file)}: run node scripts/bundle-vendor.mjs`);
+    }
     assert.equal(licences, await readFile(path.join(repo, 'web/vendor/LICENSES.txt'), 'utf8'));
 });

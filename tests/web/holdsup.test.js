@@ -339,6 +339,8 @@ test('the keyboard alone reaches every control, with a visible focus, and Enter 
         'tick',
         'share',
         'record',
+        'record-format',
+        'save-frame',
         'vertex',
         'fragment',
         'summary',

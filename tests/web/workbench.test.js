@@ -1,12 +1,9 @@
 // The workbench: a scrubbed tick shows the program's frame for it, a knob
 // rewrites the text and the frame, a link carries an edited pair and its
-// frame, and a recorded clip has one frame a tick at 60 a second.
+// frame (clips are clips.test.js's).
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFile } from 'node:child_process';
-import { promisify } from 'node:util';
-import { readFile, writeFile, mkdtemp, rm } from 'node:fs/promises';
-import { tmpdir } from 'node:os';
+import { readFile } from 'node:fs/promises';
 import path from 'node:path';
 import {
     browserSuite,
@@ -414,53 +411,4 @@ test('a link made against another version of a source is refused: the repository
         assert.equal(rms(await grab(p), repositoryFrame), 0, `${stage}: the repository's frame`);
         await p.close();
     }
-});
-
-const run = promisify(execFile);
-
-test('a recorded clip has one frame a tick at 60 frames a second', async (t) => {
-    try {
-        await run('ffprobe', ['-version']);
-    } catch {
-        t.skip('ffprobe (Debian package ffmpeg) is not installed');
-        return;
-    }
-    const { page: p } = await open(chromium.browser, page());
-    const at = await canvasPoint(p, 430, 280);
-    await p.mouse.move(at.x, at.y);
-    await p.click('#record');
-    await p.waitForSelector('#clip', { timeout: 300000 });
-    const seconds = await p.evaluate(() => document.documentElement.dataset.recordSeconds);
-    const bytes = await p.evaluate(async () => {
-        const blob = await (await fetch(document.getElementById('clip').href)).blob();
-        const data = new Uint8Array(await blob.arrayBuffer());
-        let binary = '';
-        for (let i = 0; i < data.length; i += 0x8000) {
-            binary += String.fromCharCode(...data.subarray(i, i + 0x8000));
-        }
-        return btoa(binary);
-    });
-    await p.close();
-    const dir = await mkdtemp(path.join(tmpdir(), 'shaderdemo-clip-'));
-    const file = path.join(dir, 'ripple.webm');
-    await writeFile(file, Buffer.from(bytes, 'base64'));
-    const { stdout } = await run('ffprobe', [
-        '-v',
-        'error',
-        '-count_frames',
-        '-select_streams',
-        'v:0',
-        '-show_entries',
-        'stream=codec_name,nb_read_frames,r_frame_rate,avg_frame_rate',
-        '-of',
-        'json',
-        file,
-    ]);
-    await rm(dir, { recursive: true, force: true });
-    const stream = JSON.parse(stdout).streams[0];
-    console.log(`clip: ${JSON.stringify(stream)}, recorded in ${seconds} s`);
-    assert.equal(stream.codec_name, 'vp8');
-    const frames = Number(stream.nb_read_frames);
-    assert.ok(frames >= 122 && frames <= 124, `${frames} frames`);
-    assert.equal(stream.r_frame_rate, '60/1');
 });

@@ -1,76 +1,178 @@
 // A clip to keep: one whole ripple at the pointer, rendered tick by tick
-// from the ripple's own step, not in real time, into a WebM (VP8 through
-// WebCodecs) with exactly one frame a tick at 60 frames a second, however
-// long each frame takes to draw and encode.
+// from the ripple's own step, not in real time, as an MP4 (H.264), a WebM
+// (VP9, or VP8 where the browser has no VP9 encoder) or an animated GIF,
+// however long each frame takes to draw and encode.
 //
 // The frames are those the program shows after ticks 1 to 123 of a click:
 // 122 with the ripple and the one that switches it off, played by a
-// timeline of the clip's own, the same replay that the page's timeline runs.
-// Each is drawn on the canvas, handed to the encoder with its own timestamp
-// (tick / 60 s), and muxed by webm.js.
+// timeline of the clip's own, the same replay that the page's timeline
+// runs. Each is drawn on the canvas, then:
+// - a video takes every one, with its own timestamp (tick / 60 s): 123
+//   frames at exactly 60 a second, encoded through WebCodecs and written
+//   by mediabunny;
+// - a GIF takes every second tick, at half the size (see gifScale), each
+//   frame with its own 256-colour palette (gifenc), and delays in the GIF's
+//   hundredths of a second rounded from the frames' own times, so that the
+//   whole lasts the ripple's 2.05 s; it loops.
+// The libraries are one bundle (web/vendor/recording.js), loaded when the
+// first clip is recorded.
 
 import { frameStateOf, lastTick, tickSeconds } from '../program/program.js';
 import { createTimeline } from '../program/timeline.js';
-import { webmOf } from './webm.js';
 
-export const clipFileName = 'ripple.webm';
+export const clipFormats = ['mp4', 'webm', 'gif'];
+export const clipFileName = (format) => `ripple.${format}`;
 
-export function canRecord() {
-    return typeof VideoEncoder === 'function' && typeof VideoFrame === 'function';
+const rateHz = Math.round(1 / tickSeconds);
+const bitrate = 8e6;
+// WebCodecs' names of the codecs tried for each video format, in order, and
+// mediabunny's.
+const videoCodecs = {
+    mp4: [{ webCodecs: 'avc1.42001f', codec: 'avc', name: 'H.264' }],
+    webm: [
+        { webCodecs: 'vp09.00.10.08', codec: 'vp9', name: 'VP9' },
+        { webCodecs: 'vp8', codec: 'vp8', name: 'VP8' },
+    ],
+};
+
+// A GIF of every second tick at half the size: at 800x600 a GIF of the
+// ripple is about four times the bytes (docs/page.md gives both sizes).
+export const gifScale = 0.5;
+export const gifTicksAFrame = 2;
+
+// What this browser can make at width x height: for each format,
+// { codec, name } or { reason } it cannot.
+export async function clipSupport(width, height) {
+    const support = { gif: { codec: 'gif', name: 'GIF' } };
+    const webCodecs = typeof VideoEncoder === 'function' && typeof VideoFrame === 'function';
+    for (const [format, tried] of Object.entries(videoCodecs)) {
+        support[format] = { reason: 'this browser has no video encoder (WebCodecs)' };
+        if (!webCodecs) {
+            continue;
+        }
+        support[format] = { reason: `this browser cannot encode ${tried.map((c) => c.name).join(' or ')}` };
+        for (const candidate of tried) {
+            const config = { codec: candidate.webCodecs, width, height, bitrate, framerate: rateHz };
+            const { supported } = await VideoEncoder.isConfigSupported(config).catch(() => ({ supported: false }));
+            if (supported) {
+                support[format] = { codec: candidate.codec, name: candidate.name };
+                break;
+            }
+        }
+    }
+    return support;
 }
 
-// draw(state) puts the frame of a frame state (program.js) on the canvas,
-// or throws to give the clip up; pointer is { x, y }. onProgress(k) after
-// each tick. Resolves to the clip as a Blob.
-export async function recordRipple(canvas, draw, pointer, onProgress = () => {}) {
-    const chunks = [];
-    let failure = null;
-    const encoder = new VideoEncoder({
-        output: (chunk) => {
-            const data = new Uint8Array(chunk.byteLength);
-            chunk.copyTo(data);
-            chunks.push({ data, timestampUs: chunk.timestamp, key: chunk.type === 'key' });
-        },
-        error: (error) => {
-            failure = error;
-        },
-    });
-    const rateHz = Math.round(1 / tickSeconds);
-    encoder.configure({ codec: 'vp8', width: canvas.width, height: canvas.height, bitrate: 8e6, framerate: rateHz });
+// The end of tick k's frame, in hundredths of a second from the clip's start.
+const centiseconds = (k) => Math.round((k * 100) / rateHz);
 
+// The delays of the GIF's frames, in hundredths of a second: each shows
+// gifTicksAFrame ticks (the last one what is left), and each delay is the
+// difference of the rounded ends, so that they add up to the ripple's
+// length. Every one is at least 2, below which browsers slow a frame to 10.
+export function gifDelays() {
+    const delays = [];
+    for (let first = 1; first <= lastTick; first += gifTicksAFrame) {
+        const last = Math.min(first + gifTicksAFrame - 1, lastTick);
+        delays.push(centiseconds(last) - centiseconds(first - 1));
+    }
+    return delays;
+}
+
+// Every step-th pixel of RGBA bytes: the palette is chosen from a sample (a
+// third of the frame, spread over it since the width is no multiple of
+// three), which costs a third of the time and keeps the same colours.
+function sampled(data, step) {
+    const out = new Uint8ClampedArray(Math.ceil(data.length / 4 / step) * 4);
+    for (let i = 0, j = 0; i < data.length; i += 4 * step, j += 4) {
+        out.set(data.subarray(i, i + 4), j);
+    }
+    return out;
+}
+
+export class Cancelled extends Error {
+    constructor() {
+        super('recording cancelled');
+    }
+}
+
+// The frames of a ripple, one a tick: draw(frameState) puts one on the
+// canvas, or throws to give the clip up; take(k) then takes it (awaited).
+async function eachTick(draw, pointer, take, signal) {
     const timeline = createTimeline();
     timeline.click();
-    const frameUs = 1e6 / rateHz;
     for (let k = 1; k <= lastTick; ++k) {
         timeline.advance(1);
-        try {
-            draw(frameStateOf(timeline.ripple, pointer));
-        } catch (error) {
-            encoder.close(); // what was encoded is dropped: no clip rather than a wrong one
-            throw error;
-        }
-        const frame = new VideoFrame(canvas, { timestamp: Math.round((k - 1) * frameUs), duration: Math.round(frameUs) });
-        encoder.encode(frame, { keyFrame: k === 1 || k % 60 === 1 });
-        frame.close();
-        // Keep the encoder's queue short; a slow machine only takes longer.
-        while (encoder.encodeQueueSize > 2) {
-            await new Promise((resolve) => encoder.addEventListener('dequeue', resolve, { once: true }));
-        }
-        if (failure) {
-            break;
-        }
-        onProgress(k);
-        if (k % 8 === 0) {
-            await new Promise((resolve) => setTimeout(resolve, 0)); // let the page paint its progress
+        draw(frameStateOf(timeline.ripple, pointer));
+        await take(k);
+        if (signal && signal.aborted) {
+            throw new Cancelled();
         }
     }
-    await encoder.flush().catch((error) => {
-        failure ||= error;
+}
+
+async function recordVideo(lib, { canvas, draw, pointer, format, codec, onProgress, signal }) {
+    const output = new lib.Output({
+        format: format === 'mp4' ? new lib.Mp4OutputFormat({ fastStart: 'in-memory' }) : new lib.WebMOutputFormat(),
+        target: new lib.BufferTarget(),
     });
-    encoder.close();
-    if (failure) {
-        throw new Error(`the encoder failed: ${failure.message || failure}`);
+    const source = new lib.CanvasSource(canvas, { codec, bitrate, keyFrameInterval: 1, latencyMode: 'quality' });
+    output.addVideoTrack(source, { frameRate: rateHz });
+    await output.start();
+    try {
+        await eachTick(
+            draw,
+            pointer,
+            async (k) => {
+                await source.add((k - 1) / rateHz, 1 / rateHz);
+                onProgress(k);
+            },
+            signal,
+        );
+    } catch (error) {
+        await output.cancel(); // what was encoded is dropped: no clip rather than a wrong one
+        throw error;
     }
-    chunks.sort((a, b) => a.timestampUs - b.timestampUs);
-    return webmOf(chunks, { width: canvas.width, height: canvas.height, frameRateHz: rateHz });
+    await output.finalize();
+    const blob = new Blob([output.target.buffer], { type: await output.getMimeType() });
+    return { blob, frames: lastTick, width: canvas.width, height: canvas.height };
+}
+
+async function recordGif(lib, { canvas, draw, pointer, onProgress, signal }) {
+    const width = Math.round(canvas.width * gifScale);
+    const height = Math.round(canvas.height * gifScale);
+    const small = new OffscreenCanvas(width, height);
+    const g = small.getContext('2d', { willReadFrequently: true });
+    g.imageSmoothingQuality = 'high';
+    const gif = lib.GIFEncoder();
+    const delays = gifDelays();
+    await eachTick(
+        draw,
+        pointer,
+        async (k) => {
+            if ((k - 1) % gifTicksAFrame === 0) {
+                g.drawImage(canvas, 0, 0, width, height);
+                const { data } = g.getImageData(0, 0, width, height);
+                const palette = lib.quantize(sampled(data, 3), 256);
+                const index = lib.applyPalette(data, palette);
+                gif.writeFrame(index, width, height, { palette, delay: delays[(k - 1) / gifTicksAFrame] * 10, repeat: 0 });
+                await new Promise((resolve) => setTimeout(resolve, 0)); // let the page paint its progress
+            }
+            onProgress(k);
+        },
+        signal,
+    );
+    gif.finish();
+    return { blob: new Blob([gif.bytes()], { type: 'image/gif' }), frames: delays.length, width, height };
+}
+
+// Records a clip. canvas: the page's; draw(frameState) puts a frame state's
+// frame on it (program.js), or throws to give the clip up; pointer { x, y };
+// format one of clipFormats and codec what clipSupport found for it;
+// onProgress(k) after each tick; signal an AbortSignal that cancels it
+// (rejecting with Cancelled). Resolves to { blob, frames, width, height }.
+export async function recordRipple({ canvas, draw, pointer, format, codec, onProgress = () => {}, signal = null }) {
+    const lib = await import('../vendor/recording.js');
+    const job = { canvas, draw, pointer, format, codec, onProgress, signal };
+    return format === 'gif' ? recordGif(lib, job) : recordVideo(lib, job);
 }

@@ -7,8 +7,10 @@ import { endDrag } from '../processes/drag.js';
 import { recordRipple } from '../files/record.js';
 import { apply, build, frameDue } from './state.js';
 
-// Resolves to { clip, seconds }, or null when there is nothing to record.
-export async function recordClip(page, onProgress) {
+// options: { format, codec, onProgress, signal } (files/record.js's
+// recordRipple). Resolves to { clip, seconds, format, frames, width,
+// height }, or null when there is nothing to record.
+export async function recordClip(page, options) {
     const { record: s, renderer } = page;
     if (s.recording || !s.pair || !s.picture) {
         return null;
@@ -32,10 +34,10 @@ export async function recordClip(page, onProgress) {
             }
             renderer.drawFrame(s.pair, frameState);
         };
-        const clip = await recordRipple(page.view.canvas, draw, at, onProgress);
+        const made = await recordRipple({ ...options, canvas: page.view.canvas, draw, pointer: at });
         const seconds = (page.now() - start) / 1000;
         page.report.recordSeconds(seconds);
-        return { clip, seconds };
+        return { clip: made.blob, seconds, format: options.format, frames: made.frames, width: made.width, height: made.height };
     } finally {
         s.recording = false;
         frameDue(page);

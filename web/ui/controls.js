@@ -8,10 +8,10 @@
 import { fetchPicture, fetchRepository } from '../files/repository.js';
 import { decodePair, encodePair, maxLinkLength } from '../files/share.js';
 import { readSources } from '../files/open.js';
-import { canRecord } from '../files/record.js';
+import { Cancelled, clipSupport } from '../files/record.js';
 import { preparePicture } from '../files/picture.js';
 import { recordClip } from '../page/clip.js';
-import { fileNames, lastTick, screenH, screenW, startsRipple } from '../program/program.js';
+import { fileNames, screenH, screenW, startsRipple } from '../program/program.js';
 
 // A picture in place of the one in use, or a message and the old one.
 async function usePicture({ page, view, renderer }, blob, name, repositoryPicture = false) {
@@ -266,22 +266,48 @@ function wireShare({ page, view, editors, location, history, $ }) {
     });
 }
 
+// Record with the format chosen (each one the browser cannot make disabled,
+// with its reason), its progress and Cancel; Save frame.
 function wireRecord({ page, view, $ }) {
     const say = view.say;
-    view.showRecording(false, canRecord());
+    let support = null;
+    let recording = null; // the AbortController of the clip being recorded
+    view.showRecording(false, false);
+    clipSupport(screenW, screenH).then((found) => {
+        support = found;
+        view.showClipFormats(support);
+        view.showRecording(false, true);
+    });
     $('record').addEventListener('click', async () => {
+        const format = $('record-format').value;
+        if (!support || !support[format].codec || recording) {
+            return;
+        }
+        recording = new AbortController();
         view.showRecording(true);
         try {
-            const made = await recordClip(page, (k) => say('record-status', `recording: tick ${k} of ${lastTick}`));
+            const made = await recordClip(page, {
+                format,
+                codec: support[format].codec,
+                signal: recording.signal,
+                onProgress: (k) => view.showRecordProgress(k),
+            });
             if (made) {
-                view.showClip(made).click();
+                view.showClip(made, support[format].name).click();
             }
         } catch (error) {
-            say('record-status', `recording failed: ${error.message}`, true);
+            if (error instanceof Cancelled) {
+                say('record-status', 'Recording cancelled: no clip was made.');
+            } else {
+                say('record-status', `recording failed: ${error.message}`, true);
+            }
         } finally {
-            view.showRecording(false);
+            recording = null;
+            view.showRecording(false, true);
         }
     });
+    $('record-cancel').addEventListener('click', () => recording && recording.abort());
+    $('save-frame').addEventListener('click', () => view.canvas.toBlob((blob) => blob && view.showFrameFile(blob).click(), 'image/png'));
 }
 
 // The pair the address's #pair= carries, or the repository's, with a
