@@ -131,10 +131,12 @@ test('a pair under the budget still animates', async () => {
     assert.match(await text(p, '#status'), /^built: a frame costs about/);
     const idle = await grab(p);
     const at = await canvasPoint(p, 400, 300);
-    from = await reported(p);
     await p.mouse.click(at.x, at.y);
-    // Paused at once: a busy machine may take longer to read the frame than
-    // the whole ripple takes to end.
+    // Counted from a paint after the click, however many ticks a busy
+    // machine runs before the click lands; paused at once, since it may take
+    // longer to read the frame than the whole ripple takes to end.
+    await p.waitForFunction(() => Number(document.documentElement.dataset.rippleTick) < 123, { polling: 'raf', timeout: 60000 });
+    from = await reported(p);
     await pauseAfterTicks(p, from, 20);
     const tick = (await reported(p)).rippleTick;
     assert.ok(tick >= 20 && tick < 123, `paused during the ripple, at tick ${tick}`);
