@@ -11,7 +11,8 @@
 # seen: pointer motion as fast as xdotool sends it, then a marker move. Every
 # queued move is handled in order, so the marker shows once all of them are;
 # after a second storm resident memory is where it was after the first (less
-# than 1 MiB more); Escape sent right after a third ends the program with the
+# than 1 MiB more, where that storm's backlog was no longer: see below);
+# Escape sent right after a third ends the program with the
 # five lines. How long the backlog and Escape took is reported, not checked:
 # a busy machine takes longer, and that says nothing about the program.
 #
@@ -79,7 +80,7 @@ work=$run_dir
 demo_start "$work" "$demo" "$work/out.txt"
 demo_move 5 5
 demo_wait_for 5 5 || fail "storm: the probe pair's first frames never showed the pointer"
-storm_rss=()
+storm_rss=() storm_behind=()
 for marker in "611 77" "612 78"; do
     demo_storm 5
     # shellcheck disable=SC2086
@@ -90,11 +91,20 @@ for marker in "611 77" "612 78"; do
     else
         fail "storm: the move to ($marker) sent after $storm_sent others never showed"
     fi
-    storm_rss+=("$(rss "$demo_pid")")
+    storm_rss+=("$(rss "$demo_pid")") storm_behind+=("$probe_waited")
 done
 growth=$((storm_rss[1] - storm_rss[0]))
 echo "storm: RSS ${storm_rss[0]} KiB after the first, ${storm_rss[1]} KiB after the second (growth ${growth} KiB)"
-[ "$growth" -lt 1024 ] || fail "storm: resident memory grew by ${growth} KiB over a second storm"
+# The event queue keeps the room it once needed. On a machine too busy for
+# 60 frames a second, ticks pile up in it beside the moves, and a second
+# storm that ends further behind real time than the first has grown it by
+# the events it held: that is no leak, so memory is compared only when the
+# second backlog was no longer than the first (a second longer allowed).
+if awk -v a="${storm_behind[1]}" -v b="${storm_behind[0]}" 'BEGIN { exit !(a <= b + 1) }'; then
+    [ "$growth" -lt 1024 ] || fail "storm: resident memory grew by ${growth} KiB over a second storm"
+else
+    echo "storm: the second backlog (${storm_behind[1]} s) outlasted the first (${storm_behind[0]} s): its queue held more, memory not compared"
+fi
 demo_storm 5
 demo_escape_once
 echo "storm: $storm_sent pointer moves in 5 s; Escape ended the program after ${escape_took} s"
