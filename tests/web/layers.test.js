@@ -27,8 +27,8 @@ test('every module imports only from its own layer or those below it', async () 
     const wrong = [];
     for (const { file, text } of await modules()) {
         assert.notEqual(layerOf(file), -1, `${file} is in no layer`);
-        for (const [, spec] of text.matchAll(/(?:from|import\()\s*'([^']+)'/g)) {
-            const target = path.normalize(path.join(path.dirname(file), spec));
+        for (const [, specifier] of text.matchAll(/(?:from|import\()\s*'([^']+)'/g)) {
+            const target = path.normalize(path.join(path.dirname(file), specifier));
             if (!target.startsWith('vendor') && layerOf(target) > layerOf(file)) {
                 wrong.push(`${file} imports ${target}`);
             }

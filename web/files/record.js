@@ -36,7 +36,7 @@ const videoCodecs = {
 };
 
 // A GIF of every second tick at half the size: at 800x600 a GIF of the
-// ripple is about four times the bytes (docs/page.md gives both sizes).
+// ripple is about three times the bytes (docs/page.md gives both sizes).
 export const gifScale = 0.5;
 export const gifTicksAFrame = 2;
 

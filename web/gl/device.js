@@ -50,7 +50,7 @@ void main() { gl_FragColor = colour; }`;
 // The combine program: two frames of the same size into one: the reference's columns left of
 // split and the edited one's from it on (mode 0), or their difference per
 // channel, shown (1: black where equal, at least 48 of 255 where not,
-// brighter with the square root of the difference; compare.js's
+// brighter with the square root of the difference; processes/difference.js's
 // shownDifference) or raw (2: the difference itself, for the numbers).
 // Read at the pixel's own texel, so a copy is exact.
 const combineFragment = `
@@ -175,12 +175,18 @@ function link(gl, vertex, fragment, headers = { vertex: 0, fragment: 0 }, object
     return { program };
 }
 
+// A program in use with the given uniforms (by name; those it lacks are
+// not set).
+function use(gl, info, values) {
+    gl.useProgram(info.program);
+    setUniforms(info, values);
+}
+
 // A linked program's interface (program-info.js), given the matrix, which
 // never changes.
 function describe(gl, program) {
     const info = programInfo(gl, program);
-    gl.useProgram(program);
-    setUniforms(info, { sd_ModelViewProjectionMatrix: mvp });
+    use(gl, info, { sd_ModelViewProjectionMatrix: mvp });
     return info;
 }
 
@@ -249,8 +255,7 @@ function setPicture(gl, objects, image) {
     gl.bindFramebuffer(gl.FRAMEBUFFER, targets.myImage.framebuffer);
     gl.viewport(0, 0, screenW, screenH);
     gl.disable(gl.BLEND);
-    gl.useProgram(programs.plain.program);
-    setUniforms(programs.plain, { tex: 0 });
+    use(gl, programs.plain, { tex: 0 });
     drawQuad(gl, caps, programs.plain, t);
     gl.deleteTexture(t);
     ++objects.pictures;
@@ -268,7 +273,7 @@ function makeObjects(gl) {
     gl.bufferData(gl.ARRAY_BUFFER, new Float32Array([...quad, ...grid, ...border]), gl.STATIC_DRAW);
     const gridFirst = (4 * 4) / 2; // in vertices of two floats
     const combine = describe(gl, link(gl, lineVertex, combineFragment).program);
-    setUniforms(combine, { reference: 0, edited: 1, dim: [screenW, screenH] });
+    use(gl, combine, { reference: 0, edited: 1, dim: [screenW, screenH] });
     return {
         caps: {
             derivatives: Boolean(gl.getExtension('OES_standard_derivatives')),
@@ -364,12 +369,7 @@ export function createDevice(canvas) {
             return objects.cache.get(key);
         },
         setPicture: (image) => setPicture(gl, objects, image),
-        // A program in use with the given uniforms (by name; those it lacks
-        // are not set).
-        use(info, values) {
-            gl.useProgram(info.program);
-            setUniforms(info, values);
-        },
+        use: (info, values) => use(gl, info, values),
         bindVertices: (info, stride) => bindVertices(gl, objects.caps, info, stride),
         drawQuad: (info, t) => drawQuad(gl, objects.caps, info, t),
         // Waits until everything drawn so far is done: a one-pixel read.

@@ -76,16 +76,16 @@ function fold(levels) {
     return ((((levels + 127.5) % 255) + 255) % 255) - 127.5;
 }
 
-// Returns the samples [{ s, shift, brightness }] of the pair `pass` at this
-// radius, or null without a pair.
-export function measureProfile(renderer, pass, radius) {
-    if (!pass) {
+// Returns the samples [{ s, shift, brightness }] of the pair's program at
+// this radius, or null without one.
+export function measureProfile(renderer, pair, radius) {
+    if (!pair) {
         return null;
     }
     const state = frameStateAt(radius, mouseX, mouseY);
     const t = textures(renderer);
-    const flatOut = renderer.pairPixels(pass, t.flat, state, true);
-    const sawOut = t.saw.map((saw) => renderer.pairPixels(pass, saw.texture, state, false));
+    const flatOut = renderer.pairPixels(pair, t.flat, state, true);
+    const sawOut = t.saw.map((saw) => renderer.pairPixels(pair, saw.texture, state, false));
     const samples = [];
     const from = Math.max(1, Math.ceil(radius - behind));
     for (let d = from; d <= radius + ahead; ++d) {

@@ -21,9 +21,7 @@ import { referenceOf, stepComparison } from '../processes/comparison.js';
 import { differenceStats } from '../processes/difference.js';
 import { restMs, standInOf, stepDrag } from '../processes/drag.js';
 import { frameStateOf } from '../program/program.js';
-import { apply, budgets, build, frameDue } from './state.js';
-
-const texts = ({ editors }) => ({ vertex: editors.vertex.text, fragment: editors.fragment.text });
+import { apply, budgets, build, editedTexts, frameDue } from './state.js';
 
 // While a ripple plays, the readouts follow ten times a second: text and a
 // slider redrawn every frame, or a whole frame read back for the
@@ -39,7 +37,7 @@ function gpuJob(page) {
     } else if (s.job) {
         apply(page, 'job', answerOf(stepBuild(s.job, renderer)));
     } else if (s.drag.phase !== 'idle') {
-        apply(page, 'drag', stepDrag(s.drag, renderer, texts(page), page.now, budgets(page).edited));
+        apply(page, 'drag', stepDrag(s.drag, renderer, editedTexts(page), page.now, budgets(page).edited));
     } else if (s.comparison.phase === 'building') {
         apply(page, 'comparison', stepComparison(s.comparison, renderer, s.repository, budgets(page).reference));
     }

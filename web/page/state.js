@@ -34,7 +34,8 @@ import { screenH, screenW } from '../program/program.js';
 import { createTimeline } from '../program/timeline.js';
 import { createReport } from './report.js';
 
-const texts = ({ editors }) => ({ vertex: editors.vertex.text, fragment: editors.fragment.text });
+// The editors' texts: the pair being edited.
+export const editedTexts = ({ editors }) => ({ vertex: editors.vertex.text, fragment: editors.fragment.text });
 
 export function frameDue({ record: s }) {
     s.due.frame = true;
@@ -52,9 +53,8 @@ export function budgets({ record: s }) {
 export function apply(page, process, a) {
     const { record: s, renderer, editors, view, report } = page;
     s[process] = a.record;
-    const cost = a.finished ? a.finished.cost : a.record && a.record.cost;
-    if (process === 'job' && cost) {
-        report.cost(cost);
+    if (a.cost) {
+        report.cost(a.cost);
     }
     if (a.use) {
         if (s.pair) {
@@ -92,15 +92,14 @@ export function apply(page, process, a) {
     // A context lost by the GPU job that just ran (the browser gives up on
     // a draw that takes too long): the texts of that job are not built
     // again.
-    const jobTexts = process === 'job' && (a.finished || a.record || {}).texts;
-    if (renderer.lost && jobTexts) {
-        s.fatal = jobTexts;
+    if (renderer.lost && a.texts) {
+        s.fatal = a.texts;
     }
 }
 
 // Builds the editors' text (or the texts given) now, in place of any build
 // still judged.
-export function build(page, note, what = texts(page)) {
+export function build(page, note, what = editedTexts(page)) {
     const { record: s, renderer, editors, view } = page;
     s.buildWanted = null;
     if (s.drag.phase === 'live') {
@@ -205,7 +204,7 @@ function restore(page) {
     }
     s.due.profile = true;
     frameDue(page);
-    if (!sameTexts(s.fatal, texts(page))) {
+    if (!sameTexts(s.fatal, editedTexts(page))) {
         build(page, view.restoredNote('rebuilt'));
     } else if (s.pairTexts && !sameTexts(s.pairTexts, s.fatal)) {
         build(page, view.restoredNote('last fast pair'), s.pairTexts);

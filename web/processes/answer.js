@@ -11,6 +11,12 @@
 //   value    a dragged knob's value went on its stand-in
 //   message  what the page says of it: { measuring: job }, { built: job },
 //            { comparison: record, refused }
-export function answer(record, { frame = false, build = false, use = null, finished = null, value = false, message = null } = {}) {
-    return { record, frame, build, use, finished, value, message };
+//   cost     a build's estimate of a frame, to report
+//   texts    the pair whose GPU job this was: if the context is lost after
+//            it, that job lost it, and this pair is not built again
+export function answer(
+    record,
+    { frame = false, build = false, use = null, finished = null, value = false, message = null, cost = null, texts = null } = {},
+) {
+    return { record, frame, build, use, finished, value, message, cost, texts };
 }

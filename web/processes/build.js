@@ -101,15 +101,18 @@ export const finished = (job) => job !== null && job.phase !== 'measuring';
 // verdict so far; once finished, no job, the outcome said and counted, and
 // an adopted pair put in use.
 export function answerOf(job) {
+    const { cost, texts } = job;
     if (!finished(job)) {
-        return answer(job, { message: { measuring: job } });
+        return answer(job, { message: { measuring: job }, cost, texts });
     }
     const adopted = job.phase === 'adopted';
     return answer(null, {
         frame: adopted,
-        use: adopted ? { candidate: job.candidate, cost: job.cost, texts: job.texts } : null,
+        use: adopted ? { candidate: job.candidate, cost, texts } : null,
         finished: job,
         message: { built: job },
+        cost,
+        texts,
     });
 }
 
