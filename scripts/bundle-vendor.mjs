@@ -1,7 +1,9 @@
 #!/usr/bin/env node
 // Makes the page's vendored ES modules from the versions pinned in
 // package-lock.json (npm ci first): web/vendor/codemirror.js, CodeMirror 6
-// for the editors, and web/vendor/recording.js, mediabunny and gifenc for
+// for the editors (with the shader language of its legacy modes),
+// web/vendor/glsl-parser.js, the GLSL parser and preprocessor that the
+// shader reader asks, and web/vendor/recording.js, mediabunny and gifenc for
 // the clips, each holding only what its entry (scripts/*-entry.mjs)
 // exports; and web/vendor/LICENSES.txt, the licences of what they hold. The
 // same lockfile gives the same bytes (tests/web/editor.test.js checks it),
@@ -20,6 +22,7 @@ export const bundles = [
         what: 'CodeMirror 6',
         packages: [
             '@codemirror/commands',
+            '@codemirror/legacy-modes',
             '@codemirror/language',
             '@codemirror/lint',
             '@codemirror/search',
@@ -35,6 +38,12 @@ export const bundles = [
         ],
     },
     {
+        file: path.join(root, 'web/vendor/glsl-parser.js'),
+        entry: 'scripts/glsl-entry.mjs',
+        what: '@shaderfrog/glsl-parser',
+        packages: ['@shaderfrog/glsl-parser'],
+    },
+    {
         file: path.join(root, 'web/vendor/recording.js'),
         entry: 'scripts/recording-entry.mjs',
         what: 'mediabunny and gifenc',
@@ -44,8 +53,11 @@ export const bundles = [
 
 async function licenceOf(name) {
     const dir = path.join(root, 'node_modules', name);
-    const { version } = JSON.parse(await readFile(path.join(dir, 'package.json'), 'utf8'));
-    const text = await readFile(path.join(dir, 'LICENSE'), 'utf8').catch(() => readFile(path.join(dir, 'LICENSE.md'), 'utf8'));
+    const { version, license, author } = JSON.parse(await readFile(path.join(dir, 'package.json'), 'utf8'));
+    // A package that ships no licence file names its licence in package.json.
+    const text = await readFile(path.join(dir, 'LICENSE'), 'utf8')
+        .catch(() => readFile(path.join(dir, 'LICENSE.md'), 'utf8'))
+        .catch(() => `${license} licence, as its package.json says (it ships no licence file); author: ${author}.`);
     return `${name} ${version}\n\n${text.trim()}\n`;
 }
 

@@ -1,5 +1,6 @@
 // What the page's editors take from CodeMirror 6, bundled into
-// web/vendor/codemirror.js by scripts/bundle-vendor.mjs.
+// web/vendor/codemirror.js by scripts/bundle-vendor.mjs, with the shader
+// language of its legacy modes for the colouring.
 export {
     EditorView,
     keymap,
@@ -15,3 +16,4 @@ export { StreamLanguage, syntaxHighlighting, HighlightStyle, bracketMatching, in
 export { search, searchKeymap, highlightSelectionMatches } from '@codemirror/search';
 export { lintGutter, setDiagnostics, lintKeymap } from '@codemirror/lint';
 export { tags } from '@lezer/highlight';
+export { shader } from '@codemirror/legacy-modes/mode/clike';

@@ -11,16 +11,16 @@ two from frames the real pair draws. Writes docs/wave-profile.png.
 
     scripts/plot-wave.py [OUT.png]      the plot; needs python3-matplotlib (Debian)
     scripts/plot-wave.py --table R      the model's shift and brightness at radius R, as JSON
+    scripts/plot-wave.py --constants    the constants it read, as JSON
+
+The constants are those the page's knobs show (tests/web/reader.test.js
+holds the two readings side by side).
 """
+import json
 import math
 import pathlib
 import re
 import sys
-
-try:
-    import numpy as np
-except ImportError:
-    sys.exit("plot-wave.py needs numpy and matplotlib: Debian's python3-matplotlib, run with /usr/bin/python3")
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 CONST = re.compile(r"^\s*const float (\w+) = ([-+0-9.eE]+);", re.M)
@@ -35,6 +35,15 @@ def constants():
 
 
 C = constants()
+
+if sys.argv[1:2] == ["--constants"]:
+    print(json.dumps(C))
+    sys.exit(0)
+
+try:
+    import numpy as np
+except ImportError:
+    sys.exit("plot-wave.py needs numpy and matplotlib: Debian's python3-matplotlib, run with /usr/bin/python3")
 
 
 def smoothstep(e0, e1, v):
@@ -83,7 +92,6 @@ def profile(radius, s, facing_light=1.0):
 
 def main():
     if sys.argv[1:2] == ["--table"]:
-        import json
 
         radius = float(sys.argv[2])
         s = np.arange(-C["behind"] - 10, C["ahead"] + 10, 0.5)

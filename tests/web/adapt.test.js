@@ -6,6 +6,9 @@ import { readFile } from 'node:fs/promises';
 import path from 'node:path';
 import { adapt, mapLog, precheck } from '../../web/glsl/adapt.js';
 import { repo } from '../../testkit/browser.js';
+import { loadReader, read } from '../../web/glsl/reader.js';
+
+await loadReader();
 
 // Built-ins that GLSL ES 1.00 lacks; what remains is ES's own.
 const desktopOnly = /\b(gl_Vertex|gl_MultiTexCoord\d|gl_Color|gl_ModelViewProjectionMatrix|gl_TexCoord|gl_FrontColor)\b/;
@@ -22,7 +25,7 @@ for (const [file, stage] of [
         const lines = source.split('\n');
         const own = text.split('\n');
         assert.equal(lines.length, headerLines + own.length);
-        assert.doesNotMatch(source, desktopOnly);
+        assert.doesNotMatch(read(source).code, desktopOnly, 'no built-in of the desktop is left outside the comments');
         assert.doesNotMatch(source, /#\s*version/);
         // Every line that names no built-in is the user's line, unchanged.
         own.forEach((line, i) => {

@@ -4,6 +4,9 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { estimateFrameCost, frameBudgetMs } from '../../web/processes/cost.js';
 import { heaviestLoop, maxLoopRuns } from '../../web/glsl/loops.js';
+import { loadReader } from '../../web/glsl/reader.js';
+
+await loadReader();
 
 // A pair that costs `perPixel` ms a pixel after a fixed 1 ms a draw; stalls
 // adds 300 ms to the draws it names (counted from 1). Records what it spent.

@@ -90,7 +90,7 @@ test('the sources are coloured as GLSL and Ctrl-F opens the search', async () =>
     await p.close();
 });
 
-test('remaking the vendored bundles (the editor, the clips) from the lockfile gives the same bytes', async (t) => {
+test('remaking the vendored bundles (the editor, the GLSL parser, the clips) from the lockfile gives the same bytes', async (t) => {
     let makeBundles;
     try {
         await import('esbuild');
@@ -102,7 +102,7 @@ test('remaking the vendored bundles (the editor, the clips) from the lockfile gi
     const { files, licences } = await makeBundles();
     assert.deepEqual(
         Object.keys(files).map((file) => path.relative(repo, file)),
-        ['web/vendor/codemirror.js', 'web/vendor/recording.js'],
+        ['web/vendor/codemirror.js', 'web/vendor/glsl-parser.js', 'web/vendor/recording.js'],
     );
     for (const [file, text] of Object.entries(files)) {
         assert.equal(text, await readFile(file, 'utf8'), `${path.relative(repo, file)}: run node scripts/bundle-vendor.mjs`);

@@ -3,6 +3,9 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { findConstants } from '../../web/glsl/constants.js';
+import { loadReader } from '../../web/glsl/reader.js';
+
+await loadReader();
 
 test('a constant inside a comment gets no knob; the others keep their places and lines', () => {
     const text = [

@@ -7,6 +7,9 @@ import { readFile } from 'node:fs/promises';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { maxSourceBytes, readSources, stageOf } from '../../web/files/open.js';
+import { loadReader } from '../../web/glsl/reader.js';
+
+await loadReader();
 
 const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 const vertexText = 'void main() { gl_Position = gl_Vertex; }\n';

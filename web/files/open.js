@@ -3,14 +3,14 @@
 //
 // A file's stage is told by its name first, as the program's own are named
 // (myShaderVert.glsl, myShaderFrag2.glsl: a word "vert" or "frag" in the
-// name, or an extension .vert, .vs, .frag, .fs), and otherwise by what it
-// writes outside its comments: gl_Position is a vertex source's output,
+// name, or an extension .vert, .vs, .frag, .fs), and otherwise by what the
+// reader finds it writes: gl_Position is a vertex source's output,
 // gl_FragColor or gl_FragData a fragment source's. Nothing is taken unless
 // every file given is: a file that is not text, is larger than a source
 // could sensibly be, or whose stage cannot be told is refused by name, and
 // the editors keep what they hold.
 
-import { withoutComments } from '../glsl/adapt.js';
+import { read } from '../glsl/reader.js';
 
 export const maxSourceBytes = 1024 * 1024;
 
@@ -33,21 +33,9 @@ function stagesByName(name) {
     return new Set(words.map((w) => stageWords[w]).filter(Boolean));
 }
 
-function stagesByText(text) {
-    const code = withoutComments(text);
-    const stages = new Set();
-    if (/\bgl_Position\s*=[^=]/.test(code)) {
-        stages.add('vertex');
-    }
-    if (/\bgl_Frag(?:Color|Data)\b/.test(code)) {
-        stages.add('fragment');
-    }
-    return stages;
-}
-
 // 'vertex', 'fragment', or null when neither the name nor the text tells.
 export function stageOf(name, text) {
-    for (const stages of [stagesByName(name), stagesByText(text)]) {
+    for (const stages of [stagesByName(name), read(text).stages]) {
         if (stages.size === 1) {
             return [...stages][0];
         }

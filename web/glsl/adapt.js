@@ -15,7 +15,9 @@
 //   gl_FrontColor, and gl_Color in the fragment stage: varying vec4 sd_FrontColor
 //
 // The header also sets float precision (highp) and, when the fragment source
-// takes derivatives, enables OES_standard_derivatives. The source's own
+// takes derivatives, enables OES_standard_derivatives. What the source holds
+// (its tokens, its #version line, its derivative calls, its main) comes from
+// the reader (reader.js). The source's own
 // "#version" line is blanked, not removed, so the adapted text keeps the
 // user's lines one for one after the header, and compiler logs are mapped back
 // to the user's line numbers by subtracting the header's length.
@@ -23,6 +25,8 @@
 // Nothing else is rewritten: a pair that keeps to GLSL ES 1.00 apart from
 // these names (float literals, no implicit int-to-float, constant loop
 // bounds) runs unchanged in both places.
+
+import { read } from './reader.js';
 
 const vertexNames = [
     ['gl_ModelViewProjectionMatrix', 'sd_ModelViewProjectionMatrix'],
@@ -44,26 +48,41 @@ const vertexHeader = [
 ];
 const fragmentHeader = ['precision highp float;', 'varying vec4 sd_TexCoord0;', 'varying vec4 sd_FrontColor;'];
 
-function rename(text, names) {
-    // gl_TexCoord[0], with any blanks inside the brackets.
-    let out = text.replace(/\bgl_TexCoord\s*\[\s*0\s*\]/g, 'sd_TexCoord0');
-    for (const [from, to] of names) {
-        out = out.replace(new RegExp(`\\b${from}\\b`, 'g'), to);
+// The text with the built-ins renamed, token by token (macro bodies too);
+// gl_TexCoord[0] with any blanks inside the brackets.
+function rename(reading, names) {
+    const table = new Map(names);
+    const { tokens, text } = reading;
+    const edits = [];
+    tokens.forEach((token, i) => {
+        if (token.kind !== 'identifier') {
+            return;
+        }
+        const [open, index, close] = tokens.slice(i + 1, i + 4);
+        if (token.text === 'gl_TexCoord' && open && open.text === '[' && index && index.text === '0' && close && close.text === ']') {
+            edits.push({ start: token.start, end: close.end, insert: 'sd_TexCoord0' });
+        } else if (table.has(token.text)) {
+            edits.push({ start: token.start, end: token.end, insert: table.get(token.text) });
+        }
+    });
+    let out = '';
+    let at = 0;
+    for (const edit of edits) {
+        out += text.slice(at, edit.start) + edit.insert;
+        at = edit.end;
     }
-    return out;
+    return out + text.slice(at);
 }
 
-// Blanks "#version" lines, keeping the line breaks.
-function dropVersion(text) {
-    return text.replace(/^[ \t]*#[ \t]*version\b[^\n]*/gm, '');
+// Blanks the "#version" line, keeping the line breaks.
+function dropVersion(text, reading) {
+    if (!reading.version) {
+        return text;
+    }
+    const lines = text.split('\n');
+    lines[reading.version.line - 1] = '';
+    return lines.join('\n');
 }
-
-// A source with its comments blanked, every other character where it was,
-// so that positions and line numbers still point into the text.
-export const withoutComments = (text) => text.replace(/\/\*[\s\S]*?\*\/|\/\/[^\n]*/g, (comment) => comment.replace(/[^\n]/g, ' '));
-
-// The functions that need OES_standard_derivatives in WebGL 1.
-const derivativeCall = /\b(dFdx|dFdy|fwidth)\b/;
 
 // Versions whose language WebGL 1 shares once the built-ins are renamed:
 // desktop GLSL 1.10 and 1.20, and GLSL ES 1.00 itself.
@@ -76,44 +95,33 @@ const adaptable = new Set(['100', '110', '120']);
 // without which dFdx, dFdy and fwidth do not compile in WebGL 1.
 // Returns null, or { line, message } with the user's line number.
 export function precheck(text, stage, derivatives = true) {
-    const code = withoutComments(text);
-    const lines = code.split('\n');
-    for (let i = 0; i < lines.length; ++i) {
-        const version = /^[ \t]*#[ \t]*version\b[ \t]*(\S*)[ \t]*(\S*)/.exec(lines[i]);
-        if (version && !adaptable.has(version[1])) {
-            const named = `${version[1]}${version[2] ? ' ' + version[2] : ''}`;
-            return {
-                line: i + 1,
-                message: `"#version ${named}" cannot be adapted: this page runs GLSL 1.10 or 1.20 (WebGL 1); write #version 120 or no #version line`,
-            };
-        }
+    const reading = read(text);
+    const { version, foreign } = reading;
+    if (version && !adaptable.has(version.value)) {
+        const named = `${version.value}${version.profile ? ' ' + version.profile : ''}`;
+        return {
+            line: version.line,
+            message: `"#version ${named}" cannot be adapted: this page runs GLSL 1.10 or 1.20 (WebGL 1); write #version 120 or no #version line`,
+        };
     }
     // GLSL's characters are ASCII; the compiler's log would show any other
     // as "?", so the line and the word are named here instead.
-    const separators = '\\s;,(){}[\\]=+\\-*/<>!&|^~?:.';
-    for (let i = 0; i < lines.length; ++i) {
-        const foreign = /[^\t\n\v\f\r -~]/.exec(lines[i]);
-        if (foreign) {
-            const before = new RegExp(`[^${separators}]*$`).exec(lines[i].slice(0, foreign.index))[0];
-            const after = new RegExp(`^[^${separators}]*`).exec(lines[i].slice(foreign.index))[0];
-            const word = before + after;
-            return { line: i + 1, message: `"${word}" holds a character outside GLSL's set (ASCII letters, digits and _)` };
-        }
+    if (foreign) {
+        return { line: foreign.line, message: `"${foreign.word}" holds a character outside GLSL's set (ASCII letters, digits and _)` };
     }
-    if (stage === 'fragment' && !derivatives) {
-        const at = lines.findIndex((line) => derivativeCall.test(line));
-        if (at >= 0) {
-            return {
-                line: at + 1,
-                message: "this browser's WebGL 1 lacks OES_standard_derivatives, which dFdx, dFdy and fwidth need",
-            };
-        }
+    if (stage === 'fragment' && !derivatives && reading.derivatives) {
+        return {
+            line: reading.derivatives,
+            message: "this browser's WebGL 1 lacks OES_standard_derivatives, which dFdx, dFdy and fwidth need",
+        };
     }
-    if (!/\bvoid\s+main\s*\(\s*(void\s*)?\)/.test(code)) {
+    if (!reading.hasMain) {
         return {
             line: 1,
             message:
-                code.trim() === '' ? `the ${stage} source is empty: it needs a "void main()"` : `the ${stage} source has no "void main()"`,
+                reading.code.trim() === ''
+                    ? `the ${stage} source is empty: it needs a "void main()"`
+                    : `the ${stage} source has no "void main()"`,
         };
     }
     return null;
@@ -121,11 +129,12 @@ export function precheck(text, stage, derivatives = true) {
 
 // stage: 'vertex' or 'fragment'. Returns { source, headerLines }.
 export function adapt(text, stage) {
+    const reading = read(text);
     const header = stage === 'vertex' ? [...vertexHeader] : [...fragmentHeader];
-    if (stage === 'fragment' && derivativeCall.test(text)) {
+    if (stage === 'fragment' && reading.derivatives) {
         header.unshift('#extension GL_OES_standard_derivatives : enable');
     }
-    const body = rename(dropVersion(text), stage === 'vertex' ? vertexNames : fragmentNames);
+    const body = dropVersion(rename(reading, stage === 'vertex' ? vertexNames : fragmentNames), reading);
     return { source: header.join('\n') + '\n' + body, headerLines: header.length };
 }
 

@@ -1,22 +1,13 @@
-// A source's constants as the knobs see them: every "const float name =
-// number;" line outside the comments, the literal a knob writes back, and a
-// knob's range.
+// A source's constants as the knobs see them (the reader's slots: every
+// number of a const float or int scalar or vector, outside comments and
+// inactive #if blocks), the literal a knob writes back, and a knob's range.
 
-import { withoutComments } from './adapt.js';
+import { read } from './reader.js';
 
-const constantLine = /^[ \t]*const[ \t]+float[ \t]+([A-Za-z_]\w*)[ \t]*=[ \t]*([-+]?(?:\d+\.?\d*|\.\d+)(?:[eE][-+]?\d+)?)[ \t]*;/gm;
-
-// Every constant of a source outside its comments: { name, value, start,
-// end, line }, start and end bounding the number's text, line 1-based.
-export function findConstants(text) {
-    const found = [];
-    for (const match of withoutComments(text).matchAll(constantLine)) {
-        const numberAt = match.index + match[0].lastIndexOf(match[2]);
-        const line = text.slice(0, numberAt).split('\n').length;
-        found.push({ name: match[1], value: Number(match[2]), start: numberAt, end: numberAt + match[2].length, line });
-    }
-    return found;
-}
+// Every slot of a source: { name ("gain", "tint.y"), constant, type, int,
+// value, start, end, line }, start and end bounding the number's text, line
+// 1-based. None for a text the reader cannot parse.
+export const findConstants = (text) => read(text).constants;
 
 // A GLSL float literal for a value: four significant digits, always with a
 // point or an exponent.
@@ -27,6 +18,9 @@ export function floatLiteral(value) {
     }
     return text;
 }
+
+// The literal a slot takes: a whole number for an int, else a float.
+export const literalFor = (slot, value) => (slot.int ? String(Math.round(value)) : floatLiteral(value));
 
 // A number for a slider's attributes, without float noise (3 * 2.8 is
 // 8.399999999999999, 8.4 / 300 is 0.028000000000000004). The browser steps

@@ -4,14 +4,15 @@
 // SwiftShader a fresh compile for the rasterizer on its first draw (most of
 // a rebuild's ~100 ms). Dragged, a knob would then show fewer than ten values
 // a second. So while a knob is dragged the page builds its pair once more
-// with that constant as a uniform of the same name, and every move only sets
-// the uniform: a frame a paint. When the hand rests, the text itself is
+// with that number read from a uniform, and every move only sets the
+// uniform: a frame a paint. When the hand rests, the text itself is
 // built as always, and that build, not the stand-in, is the frame that
 // stays.
 //
-// A constant's dependents, the constants initialised from it, are made
-// plain variables (for globals, WebGL's compiler allows a uniform in the
-// initialiser). An array size or a loop bound cannot take a uniform: that
+// The number itself reads a uniform, its declaration and the declarations
+// initialised from it lose their "const" (for globals, WebGL's compiler
+// allows a uniform in the initialiser); a component of a vector works the
+// same way. An array size or a loop bound cannot take a uniform: that
 // pair does not compile as a stand-in, and the knob then rebuilds on every
 // move instead.
 //
@@ -22,34 +23,80 @@
 // written once the hand rests, so what stays on the canvas is the text's
 // frame whatever a stand-in showed.
 
-const identifier = (name) => new RegExp(`\\b${name}\\b`);
-const declaration = /\bconst(\s+(?:(?:highp|mediump|lowp)\s+)?(?:float|int|bool|[biv]?vec[234]|mat[234])\s+([A-Za-z_]\w*)\s*=\s*([^;]*);)/g;
+import { read, walk } from './reader.js';
 
-// The source with the constant `name` (declared at [start, end) of its
-// number) as "uniform float name;", its dependents no longer constant.
-// Line breaks stay where they were, so a compiler's line numbers still
-// point at the user's lines.
-export function standInSource(text, constant) {
-    const { name } = constant;
-    const line = /const[ \t]+float[ \t]+[A-Za-z_]\w*[ \t]*=[ \t]*$/.exec(text.slice(0, constant.start));
-    const close = text.indexOf(';', constant.end);
-    if (!line || close < 0) {
+// The uniform a stand-in reads its knob's value from.
+export const knobUniform = 'sd_knob';
+
+// Every const declaration of the tree: { list, names, constAt: [start, end]
+// of its "const" in the user's text (or null), uses: the names its
+// initialisers read }.
+function constDeclarations(reading) {
+    const found = [];
+    walk(reading.tree, (node) => {
+        if (node.type !== 'declarator_list') {
+            return;
+        }
+        const keyword = ((node.specified_type && node.specified_type.qualifiers) || []).find((q) => q.token === 'const');
+        if (!keyword) {
+            return;
+        }
+        const uses = new Set();
+        for (const d of node.declarations) {
+            walk(d.initializer, (n) => {
+                if (n.type === 'identifier') {
+                    uses.add(n.identifier);
+                }
+            });
+        }
+        const at = keyword.location.start.offset;
+        found.push({ names: node.declarations.map((d) => d.identifier.identifier), constAt: reading.map(at, at + 5), uses });
+    });
+    return found;
+}
+
+// The source with the knob's number (a slot of findConstants, by its name)
+// read from the uniform sd_knob, its declaration and the declarations
+// initialised from it (and from those) no longer constant. Line breaks stay
+// where they were, so a compiler's line numbers still point at the user's
+// lines. Returns { source, uniform } or null.
+export function standInSource(text, name) {
+    const reading = read(text);
+    const slot = reading.parsed && reading.constants.find((c) => c.name === name);
+    if (!slot || !reading.tree.program.length) {
         return null;
     }
-    let out = `${text.slice(0, line.index)}uniform float ${name};${text.slice(close + 1)}`;
-    // Dependents of dependents too: a constant's initialiser may name any
-    // constant made variable before it.
-    const variable = [name];
+    const declarations = constDeclarations(reading);
+    const own = declarations.find((d) => d.names.includes(slot.constant));
+    const variable = new Set(own ? own.names : []);
+    const unconst = own ? [own] : [];
     for (let changed = true; changed;) {
         changed = false;
-        out = out.replace(declaration, (whole, rest, declared, init) => {
-            if (variable.some((n) => identifier(n).test(init))) {
-                variable.push(declared);
+        for (const d of declarations) {
+            if (!unconst.includes(d) && [...d.uses].some((n) => variable.has(n))) {
+                unconst.push(d);
+                d.names.forEach((n) => variable.add(n));
                 changed = true;
-                return rest.trimStart();
             }
-            return whole;
-        });
+        }
     }
-    return out;
+    if (unconst.some((d) => !d.constAt)) {
+        return null; // a "const" that came out of a macro
+    }
+    // The uniform goes at the start of the line of the first declaration.
+    const firstLine = reading.tree.program[0].location.start.line;
+    const lineStart = text
+        .split('\n')
+        .slice(0, firstLine - 1)
+        .reduce((at, line) => at + line.length + 1, 0);
+    const edits = [
+        { start: slot.start, end: slot.end, insert: knobUniform },
+        ...unconst.map((d) => ({ start: d.constAt[0], end: d.constAt[1], insert: '' })),
+        { start: lineStart, end: lineStart, insert: `uniform ${slot.int ? 'int' : 'float'} ${knobUniform}; ` },
+    ].sort((a, b) => b.start - a.start);
+    let out = text;
+    for (const edit of edits) {
+        out = out.slice(0, edit.start) + edit.insert + out.slice(edit.end);
+    }
+    return { source: out, uniform: knobUniform };
 }

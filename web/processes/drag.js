@@ -19,7 +19,6 @@
 
 import { frameBudgetMs } from './cost.js';
 import { frameCostOf } from './build.js';
-import { findConstants } from '../glsl/constants.js';
 import { standInSource } from '../glsl/standin.js';
 import { answer } from './answer.js';
 
@@ -83,12 +82,12 @@ export function endDrag(drag, renderer, lost = false) {
 // The pair with the dragged constant as a uniform, built and within the
 // budget (budgetMs), or null.
 function buildStandIn(renderer, texts, { stage, name, value }, budgetMs) {
-    const constant = findConstants(texts[stage]).find((c) => c.name === name);
-    const source = constant && standInSource(texts[stage], constant);
-    if (!source) {
+    const standIn = standInSource(texts[stage], name);
+    if (!standIn) {
         return null;
     }
-    const result = renderer.build(stage === 'vertex' ? source : texts.vertex, stage === 'fragment' ? source : texts.fragment, name);
+    const { source, uniform } = standIn;
+    const result = renderer.build(stage === 'vertex' ? source : texts.vertex, stage === 'fragment' ? source : texts.fragment, uniform);
     if (!result.ok) {
         return null;
     }

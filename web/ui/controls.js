@@ -6,6 +6,7 @@
 // keeps state of its own.
 
 import { fetchPicture, fetchRepository } from '../files/repository.js';
+import { loadReader } from '../glsl/reader.js';
 import { decodePair, encodePair, maxLinkLength } from '../files/share.js';
 import { readSources } from '../files/open.js';
 import { Cancelled, clipSupport } from '../files/record.js';
@@ -346,7 +347,8 @@ function wireAddress(c) {
 // values, and bg0.png.
 async function loadRepository(c, pairOf) {
     const { page, knobs } = c;
-    const repository = await fetchRepository();
+    // The reader loads beside the files: the first build asks it.
+    const [repository] = await Promise.all([fetchRepository(), loadReader()]);
     page.setRepository(repository);
     knobs.setRepository(repository.vertex, repository.fragment);
     const pair = await pairOf(repository);

@@ -1,5 +1,6 @@
 // The editors: the two shader sources in CodeMirror 6 (web/vendor/
-// codemirror.js), with GLSL colouring, line numbers, bracket matching,
+// codemirror.js), with GLSL colouring (the shader language of CodeMirror's
+// legacy modes), line numbers, bracket matching,
 // search (Ctrl-F), undo over everything (typing, Tab, a knob's drag as one
 // step, Revert, a link's pair) and the build log's errors as diagnostics on
 // the user's own lines (a gutter mark, an underline, the compiler's message
@@ -20,8 +21,6 @@
 // so that the frame does not wait for it: until then the editor holds its
 // text as a string (every call below works on it), and data-editor on the
 // element turns "ready" once the text is shown in CodeMirror.
-
-import { glsl } from '../glsl/highlight.js';
 
 const pauseMs = 400;
 
@@ -67,7 +66,7 @@ function makeView(cm, element, doc, { labelledBy, describedBy }, listener) {
                 cm.drawSelection(),
                 cm.EditorState.tabSize.of(4),
                 cm.indentUnit.of('    '),
-                cm.StreamLanguage.define(glsl),
+                cm.StreamLanguage.define(cm.shader),
                 cm.syntaxHighlighting(colours),
                 cm.bracketMatching(),
                 cm.highlightActiveLine(),
@@ -193,10 +192,25 @@ export function createEditor({ element, fileName, labelledBy, describedBy }) {
         // view where it is; the changes of one drag (`drag`, any value that
         // stays the same for it) are one step of the undo history.
         replace(start, end, value, drag = null) {
+            this.replaceAll([{ start, end, value }], drag);
+        },
+        // Several such replacements at once ([{ start, end, value }], each
+        // in the text as it was), one change.
+        replaceAll(changes, drag = null) {
             clearTimeout(timer);
             const annotations = cm && !(drag !== null && drag === group) ? [cm.isolateHistory.of('before')] : [];
             group = drag;
-            change(start, end, value, { userEvent: 'input.type.knob', annotations });
+            if (view) {
+                view.dispatch({
+                    changes: changes.map(({ start, end, value }) => ({ from: start, to: end, insert: value })),
+                    userEvent: 'input.type.knob',
+                    annotations,
+                });
+            } else {
+                for (const { start, end, value } of [...changes].sort((a, b) => b.start - a.start)) {
+                    change(start, end, value);
+                }
+            }
         },
         // The build log's errors as diagnostics: [{ line, message }], the
         // lines 1-based; an empty list clears them.

@@ -1,5 +1,7 @@
-// Knobs: a slider on every "const float name = number;" line of either
-// source.
+// Knobs: a slider on every number of a const float or int scalar or vector
+// in either source (the reader's slots: "gain", "tint.x", "tint.y", ...),
+// and a colour picker on every vec3 or vec4 constant, which rewrites its
+// first three components. An int's slider steps by 1.
 //
 // A knob rewrites the number in the text in place, so Save and a shared link
 // carry it, and tells the page which constant turned and when the hand
@@ -8,9 +10,19 @@
 // added or removed in an editor adds or removes its knob. Each knob's range
 // is 0 to three times a positive value (three times to 0 for a negative
 // one, -1 to 1 for zero), and its reset button puts back the repository's
-// value.
+// value. A source that the reader cannot parse has no knobs, and the panel
+// says so at the line where the reader stopped.
 
-import { findConstants, floatLiteral, noiseless, rangeOf } from '../glsl/constants.js';
+import { findConstants, floatLiteral, literalFor, noiseless, rangeOf } from '../glsl/constants.js';
+import { read } from '../glsl/reader.js';
+
+const hexByte = (v) =>
+    Math.round(Math.min(Math.max(v, 0), 1) * 255)
+        .toString(16)
+        .padStart(2, '0');
+const colourOf = (slots) => `#${slots.map((slot) => hexByte(slot.value)).join('')}`;
+// A colour's components as literals: three decimals, as a byte needs.
+const componentLiteral = (byte) => floatLiteral(Number((byte / 255).toFixed(3)));
 
 // editors: { vertex, fragment } from createEditor. Tell it what to call with
 // listen({ onTurn, onRest }): onTurn({ stage, name, value }) after a knob
@@ -20,6 +32,11 @@ export function createKnobs(container, editors) {
     let handlers = { onTurn() {}, onRest() {} };
     let repository = { vertex: new Map(), fragment: new Map() };
     let rows = new Map(); // "stage:name" -> row elements
+    const note = document.createElement('p');
+    note.id = 'reader-note';
+    note.className = 'knob-note';
+    note.hidden = true;
+    container.append(note);
 
     function rowFor(stage, constant) {
         const key = `${stage}:${constant.name}`;
@@ -57,14 +74,14 @@ export function createKnobs(container, editors) {
         input.min = String(range.min);
         input.max = String(range.max);
         // (A zero constant's 2 / 300 has no short decimal: its top is 0.9933.)
-        input.step = String(noiseless((range.max - range.min) / 300));
+        input.step = constant.int ? '1' : String(noiseless((range.max - range.min) / 300));
         let drags = 0; // the drags so far: each one's changes are one undo step
         const turn = (value) => {
             const now = findConstants(editors[stage].text).find((c) => c.name === constant.name);
             if (!now) {
                 return;
             }
-            const literal = floatLiteral(value);
+            const literal = literalFor(now, value);
             editors[stage].replace(now.start, now.end, literal, `${key}:${drags}`); // a drag is one undo step
             output.value = literal;
             handlers.onTurn({ stage, name: constant.name, value: Number(literal) });
@@ -87,6 +104,39 @@ export function createKnobs(container, editors) {
         return { key, row, input, output };
     }
 
+    // A colour picker on a vec3 or vec4 constant: its first three components.
+    function pickerFor(stage, constant, slots) {
+        const key = `${stage}:${constant}:colour`;
+        const row = document.createElement('div');
+        row.className = 'knob-row knob-colour';
+        const label = document.createElement('span');
+        label.className = 'knob-name';
+        label.textContent = constant;
+        const input = document.createElement('input');
+        input.type = 'color';
+        input.dataset.name = constant;
+        input.dataset.source = stage;
+        input.setAttribute('aria-label', `${constant}: its colour (${editors[stage].fileName})`);
+        input.value = colourOf(slots);
+        let drags = 0;
+        input.addEventListener('input', () => {
+            const now = findConstants(editors[stage].text).filter((c) => c.constant === constant);
+            if (now.length < 3) {
+                return;
+            }
+            const bytes = [1, 3, 5].map((i) => parseInt(input.value.slice(i, i + 2), 16));
+            const changes = now.slice(0, 3).map((slot, i) => ({ start: slot.start, end: slot.end, value: componentLiteral(bytes[i]) }));
+            editors[stage].replaceAll(changes, `${key}:${drags}`); // a pick is one undo step
+            handlers.onTurn({ stage, name: constant, value: null });
+        });
+        input.addEventListener('change', () => {
+            ++drags;
+            handlers.onRest();
+        });
+        row.append(label, input);
+        return { key, row, input, picker: true };
+    }
+
     return {
         listen(h) {
             handlers = { ...handlers, ...h };
@@ -104,23 +154,45 @@ export function createKnobs(container, editors) {
         // and shows each one's value.
         sync() {
             const wanted = [];
+            const unread = [];
             for (const stage of ['vertex', 'fragment']) {
-                for (const constant of findConstants(editors[stage].text)) {
+                const text = editors[stage].text;
+                const reading = read(text);
+                if (!reading.parsed) {
+                    unread.push(
+                        `${editors[stage].fileName}, line ${reading.problem.line}: ${reading.problem.message}. Its knobs and its loop count are off; the pair still builds and draws.`,
+                    );
+                }
+                const slots = findConstants(text);
+                slots.forEach((constant, i) => {
                     const key = `${stage}:${constant.name}`;
                     const knob = rows.get(key) || rowFor(stage, constant);
-                    knob.output.value = editors[stage].text.slice(constant.start, constant.end);
+                    knob.output.value = text.slice(constant.start, constant.end);
                     if (document.activeElement !== knob.input) {
                         knob.input.value = String(constant.value);
                     }
                     wanted.push(knob);
-                }
+                    // After a vec3's or vec4's last component, its colour.
+                    const last = !slots[i + 1] || slots[i + 1].constant !== constant.constant;
+                    const own = slots.filter((c) => c.constant === constant.constant);
+                    if (last && /^vec[34]$/.test(constant.type) && own.length >= 3) {
+                        const colourKey = `${stage}:${constant.constant}:colour`;
+                        const picker = rows.get(colourKey) || pickerFor(stage, constant.constant, own);
+                        if (document.activeElement !== picker.input) {
+                            picker.input.value = colourOf(own);
+                        }
+                        wanted.push(picker);
+                    }
+                });
             }
+            note.textContent = unread.join(' ');
+            note.hidden = unread.length === 0;
             rows = new Map(wanted.map((knob) => [knob.key, knob]));
             const heading = container.querySelector('h2');
             const current = [...container.querySelectorAll('.knob-row')];
             const next = wanted.map((knob) => knob.row);
             if (current.length !== next.length || current.some((row, i) => row !== next[i])) {
-                container.replaceChildren(...(heading ? [heading] : []), ...next);
+                container.replaceChildren(...(heading ? [heading] : []), note, ...next);
             }
         },
     };
