@@ -39,24 +39,46 @@ after(() => rm(scratch, { recursive: true, force: true }));
 const text = (p, selector) => p.$eval(selector, (e) => e.textContent);
 
 // The repository's fragment stage with a loop of n runs of `body` sines
-// before its last line.
-async function slowFragment(n, body = 1) {
+// before its last line (or of `body` itself, given as text); `before` goes
+// after its #version line.
+async function slowFragment(n, body = 1, before = '') {
     const lines = (await readFile(path.join(repo, 'data/myShaderFrag2.glsl'), 'utf8')).split('\n');
     const last = lines.findLastIndex((line) => line.includes('gl_FragColor'));
-    const sines = Array.from({ length: body }, (_, k) => `acc += sin(acc + float(i + ${k}) * uv.x);`).join(' ');
+    const sines =
+        typeof body === 'string' ? body : Array.from({ length: body }, (_, k) => `acc += sin(acc + float(i + ${k}) * uv.x);`).join(' ');
     lines.splice(last, 0, `    float acc = 0.0; for (int i = 0; i < ${n}; i++) { ${sines} } colour.rgb += acc * 1e-9;`);
+    if (before) {
+        lines.splice(1, 0, before);
+    }
     return lines.join('\n');
 }
+
+// A function of 20,000 runs that the loop of slowFragment calls.
+const inner = 'float inner(float v) { float s = 0.0; for (int j = 0; j < 20000; j++) { s += sin(s + v); } return s; }';
 
 // A pixel of seconds must not hold the tab for minutes: a loop that runs
 // more than a frame affords is refused unseen; a pair whose single pixel
 // takes a quarter of the budget after a few pixels' draws.
-for (const [what, n, body, said] of [
+for (const [what, n, body, said, before] of [
     [
         'a loop of 200,000,000 sines a pixel',
         200000000,
         1,
         /not built: a loop at line \d+ of myShaderFrag2\.glsl runs 200,000,000 times for every pixel/,
+    ],
+    [
+        'a loop bounded by a macro of 1,000,000,000',
+        'RUNS',
+        1,
+        /not built: a loop at line \d+ of myShaderFrag2\.glsl runs 1,000,000,000 times for every pixel/,
+        '#define RUNS 1000000000',
+    ],
+    [
+        'a loop of 20,000 calling a function with a loop of 20,000',
+        20000,
+        'acc += inner(acc);',
+        /not built: a loop at line 2 of myShaderFrag2\.glsl runs 400,000,000 times for every pixel/,
+        inner,
     ],
     [
         'a loop whose single pixel takes a quarter of the budget',
@@ -70,7 +92,7 @@ for (const [what, n, body, said] of [
     test(`${what} is refused from its build, and Revert answers`, async () => {
         const { page: p } = await open(chromium.browser, page());
         const from = await reported(p);
-        await edit(p, 'fragment', await slowFragment(n, body));
+        await edit(p, 'fragment', await slowFragment(n, body, before));
         const edited = Date.now();
         await nextBuild(p, from);
         const refused = (Date.now() - edited) / 1000 - 0.4; // the editor waits 0.4 s for the typing to pause

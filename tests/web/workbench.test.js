@@ -139,6 +139,103 @@ test('a knob rewrites its number in the text and rebuilds; knobs follow the text
     await p.close();
 });
 
+// The repository's fragment source with a vec3 "tint" and an int "shades"
+// that its colour is multiplied by.
+const tinted = (text) =>
+    text
+        .replace('void main() {', 'const vec3 tint = vec3(1.0, 0.8, 0.6);\nconst int shades = 3;\nvoid main() {')
+        .replace(
+            'gl_FragColor = colour * gl_Color;',
+            'gl_FragColor = vec4(colour.rgb * tint * (float(shades) / 3.0), colour.a) * gl_Color;',
+        );
+
+test('a vector constant has a knob a component and a colour picker; an int steps by 1', async () => {
+    const { page: p } = await open(chromium.browser, page('?still=150,430,280'));
+    await rewrite(p, 'fragment', tinted);
+    const knobs = await p.$$eval('#knobs input[data-name^="tint"], #knobs input[data-name="shades"]', (inputs) =>
+        inputs.map((e) => [e.type, e.dataset.name, e.value, e.step]),
+    );
+    assert.deepEqual(
+        knobs.map(([type, name, value]) => [type, name, value]),
+        [
+            ['range', 'tint.x', '1'],
+            ['range', 'tint.y', '0.8'],
+            ['range', 'tint.z', '0.6'],
+            ['color', 'tint', '#ffcc99'],
+            ['range', 'shades', '3'],
+        ],
+    );
+    assert.equal(knobs[4][3], '1', 'an int steps by 1');
+    const before = await grab(p);
+    await turnKnob(p, 'tint.y', 0.4);
+    assert.match(await p.$eval('#fragment', (e) => e.value), /const vec3 tint = vec3\(1\.0, 0\.4, 0\.6\);/);
+    assert.ok(rms(await grab(p), before) > 0.5, 'the frame follows a component');
+    await turnKnob(p, 'shades', 2);
+    assert.match(await p.$eval('#fragment', (e) => e.value), /const int shades = 2;/);
+
+    // The colour rewrites the three components at once, as one undo step.
+    const from = await reported(p);
+    await p.$eval('#knobs input[type=color][data-name="tint"]', (e) => {
+        e.value = '#336699';
+        e.dispatchEvent(new Event('input'));
+        e.dispatchEvent(new Event('change'));
+    });
+    await nextBuild(p, from);
+    assert.match(await p.$eval('#fragment', (e) => e.value), /const vec3 tint = vec3\(0\.2, 0\.4, 0\.6\);/);
+    assert.equal(await p.$eval('#knobs input[data-name="tint.x"]', (e) => e.value), '0.2', 'the components follow the colour');
+    await p.waitForFunction(() => document.getElementById('fragment').dataset.editor === 'ready');
+    await p.focus('#fragment .cm-content');
+    await p.keyboard.down('Control');
+    await p.keyboard.press('z');
+    await p.keyboard.up('Control');
+    assert.match(
+        await p.$eval('#fragment', (e) => e.value),
+        /const vec3 tint = vec3\(1\.0, 0\.4, 0\.6\);/,
+        'one undo takes the colour back',
+    );
+    await p.close();
+});
+
+test("a component's drag is drawn through the stand-in, a paint a value", async () => {
+    const { page: p } = await open(chromium.browser, page('?still=150,430,280'));
+    await rewrite(p, 'fragment', tinted);
+    const before = await grab(p);
+    const held = await drag(p, 'tint.z', [0.3, 0.1]);
+    assert.deepEqual(held.paints, [1, 1]);
+    assert.equal(held.builds, 0, 'no build on a move');
+    const during = fromDataUrl(held.frame);
+    assert.ok(rms(during, before) > 0.5, 'the frame follows the drag');
+    await p.$eval('#knobs input[data-name="tint.z"]', (e) => e.dispatchEvent(new Event('change')));
+    await nextBuild(p, held.end);
+    assert.equal(rms(await grab(p), during), 0, 'the built text draws the frame the drag showed');
+    await p.close();
+});
+
+test('a source the reader cannot parse but the compiler builds still draws; the knobs panel says what is off, and where', async () => {
+    const { page: p } = await open(chromium.browser, page('?still=150,430,280'));
+    const before = await grab(p);
+    // A function-like macro opened by another macro: the preprocessor of
+    // the reader stops at it, WebGL's expands it.
+    await rewrite(p, 'fragment', (text) =>
+        text
+            .replace('void main() {', '#define SAME(x) x\n#define OPEN SAME(\nvoid main() {')
+            .replace('gl_FragColor = colour * gl_Color;', 'gl_FragColor = OPEN colour) * gl_Color;'),
+    );
+    assert.match(await p.$eval('#status', (e) => e.textContent), /^built/);
+    assert.equal(rms(await grab(p), before), 0, 'the same frame');
+    const note = await p.$eval('#reader-note', (e) => (e.hidden ? '' : e.textContent));
+    assert.match(
+        note,
+        /myShaderFrag2\.glsl, line \d+: the preprocessor stopped: .*Its knobs and its loop count are off; the pair still builds and draws/,
+    );
+    const line = Number(/line (\d+)/.exec(note)[1]);
+    const lines = (await p.$eval('#fragment', (e) => e.value)).split('\n');
+    assert.match(lines[line - 1], /OPEN colour\)/, 'the line where the reader stopped');
+    assert.equal(await p.$$eval('#knobs input[data-source="fragment"]', (l) => l.length), 0, 'no fragment knobs');
+    assert.ok((await p.$$eval('#knobs input[data-source="vertex"]', (l) => l.length)) >= 5, 'the vertex knobs stay');
+    await p.close();
+});
+
 // A hand that drags a knob through `values` and holds it: each move is
 // dispatched as the slider does and repeated at every paint until the page
 // has drawn it (or built it instead), so the page never sees the hand rest.

@@ -635,6 +635,35 @@ const firstLine = (message) =>
         .split('\n')[0]
         .replace(/^Error: /, '');
 
+// The line where the preprocessor stopped: its error's, or else (a macro's
+// expansion says no place) the first line at which the text up to it fails
+// in the same words, found by halving.
+function failedLine(code, error) {
+    if (error.location) {
+        return error.location.start.line;
+    }
+    const lines = code.split('\n');
+    const failsAt = (n) => {
+        try {
+            preprocess(lines.slice(0, n).join('\n') + '\n');
+            return false;
+        } catch (e) {
+            return e.message === error.message;
+        }
+    };
+    let low = 1;
+    let high = lines.length;
+    while (low < high) {
+        const mid = Math.floor((low + high) / 2);
+        if (failsAt(mid)) {
+            high = mid;
+        } else {
+            low = mid + 1;
+        }
+    }
+    return low;
+}
+
 function readNow(text) {
     const { code, comments, tokens, foreign } = lex(text);
     const base = { text, code, comments, tokens, foreign };
@@ -648,7 +677,7 @@ function readNow(text) {
             ({ expanded, version } = preprocess(code));
         }
     } catch (error) {
-        return unparsed(base, (error.location && error.location.start.line) || 1, `the preprocessor stopped: ${firstLine(error.message)}`);
+        return unparsed(base, failedLine(code, error), `the preprocessor stopped: ${firstLine(error.message)}`);
     }
     base.version = version;
     let tree;
