@@ -42,6 +42,19 @@ export const bundles = [
         entry: 'scripts/glsl-entry.mjs',
         what: '@shaderfrog/glsl-parser',
         packages: ['@shaderfrog/glsl-parser'],
+        // Its parser memoises every rule at every position in an object
+        // keyed by position times rule: a sparse object of a million keys
+        // for a 3 KB source, which V8 keeps as a slow dictionary. The same
+        // cache as a Map reads the repository's fragment source several
+        // times faster (docs/performance.md); nothing else changes.
+        patch: {
+            file: 'node_modules/@shaderfrog/glsl-parser/parser/parser.js',
+            replace: [
+                ['var peg$resultsCache = {};', 'var peg$resultsCache = new Map();'],
+                [/var cached = peg\$resultsCache\[key\];/g, 'var cached = peg$resultsCache.get(key);'],
+                [/peg\$resultsCache\[key\] = (\{[^;]*\});/g, 'peg$resultsCache.set(key, $1);'],
+            ],
+        },
     },
     {
         file: path.join(root, 'web/vendor/recording.js'),
@@ -61,6 +74,31 @@ async function licenceOf(name) {
     return `${name} ${version}\n\n${text.trim()}\n`;
 }
 
+// An esbuild plugin that rewrites one file of a package as it is bundled,
+// failing if a rewrite finds nothing to change.
+function patched({ file, replace }) {
+    const target = path.join(root, file);
+    return {
+        name: 'patch',
+        setup(build) {
+            build.onLoad({ filter: /\.js$/ }, async (args) => {
+                if (path.resolve(args.path) !== target) {
+                    return undefined;
+                }
+                let text = await readFile(target, 'utf8');
+                for (const [from, to] of replace) {
+                    const next = text.replace(from, to);
+                    if (next === text) {
+                        throw new Error(`${file}: nothing to patch for ${from}`);
+                    }
+                    text = next;
+                }
+                return { contents: text, loader: 'js' };
+            });
+        },
+    };
+}
+
 // Each bundle's bytes ({ file: text }) and the licences' text.
 export async function makeBundles() {
     const { build } = await import('esbuild');
@@ -68,6 +106,7 @@ export async function makeBundles() {
     const licences = [];
     for (const bundle of bundles) {
         const result = await build({
+            plugins: bundle.patch ? [patched(bundle.patch)] : [],
             entryPoints: [path.join(root, bundle.entry)],
             bundle: true,
             format: 'esm',

@@ -148,3 +148,12 @@ test("scripts/plot-wave.py models the constants the page's reader finds", async 
     }
     assert.deepEqual(JSON.parse(printed), page);
 });
+
+test('where the preprocessor stops, the reading still has the #version line and the place it stopped', () => {
+    const text = '#version 120\n#define SAME(x) x\n#define OPEN SAME(\nvoid main() {\n    gl_FragColor = OPEN vec4(1.0));\n}\n';
+    const reading = read(text);
+    assert.equal(reading.parsed, false);
+    assert.deepEqual(reading.version, { line: 1, value: '120', profile: null });
+    assert.equal(reading.problem.line, 5);
+    assert.match(reading.problem.message, /^the preprocessor stopped: /);
+});

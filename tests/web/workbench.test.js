@@ -135,7 +135,8 @@ test('a knob rewrites its number in the text and rebuilds; knobs follow the text
         e.value = e.value.replace('const float extra = -2.0;\n', '');
         e.dispatchEvent(new Event('input'));
     });
-    assert.equal(await p.$$eval('#knobs input[data-name="extra"]', (l) => l.length), 0);
+    // (The knobs follow once the typing pauses.)
+    await p.waitForFunction(() => !document.querySelector('#knobs input[data-name="extra"]'));
     await p.close();
 });
 

@@ -157,8 +157,9 @@ function pieceStarts(generated) {
 
 // The code (comments blanked) expanded by the preprocessor, with each piece
 // of text on the line and at the column where it was. Returns { expanded,
-// version } or throws what the preprocessor threw.
-function preprocess(code) {
+// version } or throws what the preprocessor threw; found.version is set
+// once the directives are read, before the macros are expanded.
+function preprocess(code, found = {}) {
     const tree = lib.parsePreprocessor(code, { preserveComments: true });
     const nodes = markNodes(tree);
     const starts = pieceStarts(lib.generatePreprocessed(tree));
@@ -166,6 +167,7 @@ function preprocess(code) {
     const version = versionNode
         ? { line: lineOf(code, starts.get(nodes.indexOf(versionNode))), value: versionNode.value, profile: versionNode.profile || null }
         : null;
+    found.version = version; // known even if the expansion fails
     lib.preprocessAst(tree);
     const generated = lib.generatePreprocessed(tree);
     let expanded = '';
@@ -671,15 +673,16 @@ function readNow(text) {
         return unparsed(base, 1, missing);
     }
     let expanded = code; // (the preprocessor cannot take a text of blanks alone)
-    let version = null;
+    const found = { version: null };
     try {
         if (code.trim() !== '') {
-            ({ expanded, version } = preprocess(code));
+            ({ expanded } = preprocess(code, found));
         }
     } catch (error) {
+        base.version = found.version;
         return unparsed(base, failedLine(code, error), `the preprocessor stopped: ${firstLine(error.message)}`);
     }
-    base.version = version;
+    base.version = found.version;
     let tree;
     try {
         tree = code.trim() === '' ? null : lib.parse(expanded, { quiet: true, includeLocation: true });

@@ -81,7 +81,14 @@ async function openFiles(c, files) {
 function wireSources(c) {
     const { page, editors, knobs, $ } = c;
     for (const stage of ['vertex', 'fragment']) {
-        editors[stage].listen({ onChange: () => page.edit(), onInput: () => knobs.sync() });
+        // The knobs follow the text when the typing pauses, with its build:
+        // reading a text takes the parser a good part of a frame.
+        editors[stage].listen({
+            onChange: () => {
+                knobs.sync();
+                page.edit();
+            },
+        });
     }
     knobs.listen({ onTurn: (turn) => page.turn(turn), onRest: () => page.rest() });
     $('open').addEventListener('change', (event) => {

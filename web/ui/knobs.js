@@ -76,13 +76,19 @@ export function createKnobs(container, editors) {
         // (A zero constant's 2 / 300 has no short decimal: its top is 0.9933.)
         input.step = constant.int ? '1' : String(noiseless((range.max - range.min) / 300));
         let drags = 0; // the drags so far: each one's changes are one undo step
+        // Where this knob last wrote its number: while the text is the one
+        // it left, the next move of a drag writes there without reading the
+        // text again.
+        let wrote = null;
         const turn = (value) => {
-            const now = findConstants(editors[stage].text).find((c) => c.name === constant.name);
+            const text = editors[stage].text;
+            const now = wrote && wrote.text === text ? wrote.slot : findConstants(text).find((c) => c.name === constant.name);
             if (!now) {
                 return;
             }
             const literal = literalFor(now, value);
             editors[stage].replace(now.start, now.end, literal, `${key}:${drags}`); // a drag is one undo step
+            wrote = { text: editors[stage].text, slot: { ...now, end: now.start + literal.length } };
             output.value = literal;
             handlers.onTurn({ stage, name: constant.name, value: Number(literal) });
         };
@@ -127,6 +133,7 @@ export function createKnobs(container, editors) {
             const bytes = [1, 3, 5].map((i) => parseInt(input.value.slice(i, i + 2), 16));
             const changes = now.slice(0, 3).map((slot, i) => ({ start: slot.start, end: slot.end, value: componentLiteral(bytes[i]) }));
             editors[stage].replaceAll(changes, `${key}:${drags}`); // a pick is one undo step
+            api.sync(); // the components' sliders
             handlers.onTurn({ stage, name: constant, value: null });
         });
         input.addEventListener('change', () => {
@@ -137,7 +144,7 @@ export function createKnobs(container, editors) {
         return { key, row, input, picker: true };
     }
 
-    return {
+    const api = {
         listen(h) {
             handlers = { ...handlers, ...h };
         },
@@ -196,4 +203,5 @@ export function createKnobs(container, editors) {
             }
         },
     };
+    return api;
 }
