@@ -117,10 +117,16 @@ export async function waitForState(page, timeout = 60000) {
         }));
         throw new Error(`${error.message}; the page says ${JSON.stringify(said)}`);
     }
-    // The editors load beside the first frame: wait for them too, where the
-    // page got as far as making them (a page with no WebGL never does).
+    // The editors and the shader reader (which gives the knobs) load beside
+    // the first frame: wait for them too, where the page got as far as
+    // making them (a page with no WebGL never does).
     await page
-        .waitForFunction(() => [...document.querySelectorAll('.editor')].every((e) => e.dataset.editor === 'ready'), { timeout: 20000 })
+        .waitForFunction(
+            () =>
+                [...document.querySelectorAll('.editor')].every((e) => e.dataset.editor === 'ready') &&
+                (document.getElementById('knobs')?.dataset.reader ?? 'ready') !== 'loading',
+            { timeout: 20000 },
+        )
         .catch(() => {});
 }
 

@@ -8,6 +8,7 @@
 // shows and its controls.
 
 import { createRenderer } from './gl/render.js';
+import { loadReader } from './glsl/reader.js';
 import { parseStill } from './files/still.js';
 import { startLoop } from './page/loop.js';
 import { createPage, failedToStart } from './page/state.js';
@@ -37,9 +38,13 @@ function boot() {
     renderer.listen({ lost: () => page.lose(), restored: () => page.restore() });
     const knobs = createKnobs($('knobs'), editors);
     const controls = createControls({ page, view, editors, knobs, renderer, window, document, location, history });
-    // The editors' CodeMirror loads after the first frame, so that the frame
-    // does not wait for it.
-    const attachEditors = () => Object.values(editors).forEach((editor) => editor.attach().catch((error) => controls.showError(error)));
+    // The editors' CodeMirror and the shader reader load after the first
+    // frame, so that the frame does not wait for them; the knobs appear
+    // once the reader has read the sources.
+    const attachEditors = () => {
+        Object.values(editors).forEach((editor) => editor.attach().catch((error) => controls.showError(error)));
+        loadReader().then(() => knobs.sync());
+    };
     const afterFirstFrame = () => (page.record.frames > 0 || page.record.lost ? attachEditors() : requestAnimationFrame(afterFirstFrame));
     controls
         .start()

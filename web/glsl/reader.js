@@ -22,12 +22,18 @@
 // included. Everything that needs the tree is off for such a text, and the
 // reading says at which line the parser stopped.
 //
-// The parser is a module of its own, loaded once by loadReader(); until it
-// is, readings have tokens and say that the reader is loading.
+// The parser is a module of its own, loaded once by loadReader() after the
+// page's first frame; until it is, readings have tokens and say that the
+// reader is loading (`loading` is then true). A text with a for loop waits
+// for it (countsLoops), so that its loops are counted before it is drawn.
 
 let lib = null;
 let loading = null;
+let state = 'loading'; // then 'ready', or 'failed'
 let missing = 'the GLSL reader is still loading';
+
+// 'loading', 'ready' or 'failed'.
+export const readerState = () => state;
 
 // Loads the parser; resolves when read() can parse, or when it is known
 // that it cannot (the readings then say why).
@@ -35,10 +41,12 @@ export function loadReader() {
     loading ??= import('../vendor/glsl-parser.js').then(
         (module) => {
             lib = module;
+            state = 'ready';
             recent.clear();
         },
         (error) => {
             missing = `the GLSL reader could not be loaded (${error.message})`;
+            state = 'failed';
             recent.clear();
         },
     );
@@ -165,7 +173,11 @@ function preprocess(code, found = {}) {
     const starts = pieceStarts(lib.generatePreprocessed(tree));
     const versionNode = nodes.find((n) => n.type === 'version');
     const version = versionNode
-        ? { line: lineOf(code, starts.get(nodes.indexOf(versionNode))), value: versionNode.value, profile: versionNode.profile || null }
+        ? {
+              line: lineOf(code, starts.get(nodes.indexOf(versionNode))),
+              value: versionNode.value,
+              profile: (versionNode.profile || '').trim() || null,
+          }
         : null;
     found.version = version; // known even if the expansion fails
     lib.preprocessAst(tree);
@@ -551,6 +563,10 @@ function factsOf(tree) {
 
 // --- Readings ------------------------------------------------------------
 
+// Whether a text has a for loop (its tokens say so, macro bodies too): its
+// build waits for the parser, which counts it.
+export const countsLoops = (text) => lex(text).tokens.some((t) => t.kind === 'identifier' && t.text === 'for');
+
 const recent = new Map();
 const keep = 64;
 
@@ -590,6 +606,7 @@ const derivativeCalls = ['dFdx', 'dFdy', 'fwidth'];
 // A reading without a tree: what the tokens tell, the rest off.
 function unparsed(base, line, message) {
     const { tokens, code } = base;
+    const version = base.version ?? versionByTokens(code, tokens);
     const named = new Set(tokens.filter((t) => t.kind === 'identifier' && t.text.startsWith('gl_')).map((t) => t.text));
     const assigned = new Set();
     tokens.forEach((t, i) => {
@@ -608,7 +625,7 @@ function unparsed(base, line, message) {
         ...base,
         parsed: false,
         problem: { line, message },
-        version: base.version || null,
+        version,
         constants: [],
         heaviestLoop: null,
         derivatives: derivative ? lineOf(code, derivative.start) : 0,
@@ -617,6 +634,22 @@ function unparsed(base, line, message) {
         named,
         stages: stagesOf(assigned, named),
     };
+}
+
+// The #version directive by the tokens (for a text the preprocessor has not
+// read): a "#" first on its line, then "version" and a number.
+function versionByTokens(code, tokens) {
+    for (let i = 0; i + 2 < tokens.length; ++i) {
+        const [hash, word, number] = tokens.slice(i, i + 3);
+        const lineStart = code.lastIndexOf('\n', hash.start - 1) + 1;
+        if (hash.text === '#' && code.slice(lineStart, hash.start).trim() === '' && word.text === 'version' && number.kind === 'number') {
+            const line = lineOf(code, hash.start);
+            const after = tokens[i + 3];
+            const profile = after && after.kind === 'identifier' && lineOf(code, after.start) === line ? after.text : null;
+            return { line, value: number.text, profile };
+        }
+    }
+    return null;
 }
 
 function stagesOf(assigned, named) {
@@ -670,7 +703,7 @@ function readNow(text) {
     const { code, comments, tokens, foreign } = lex(text);
     const base = { text, code, comments, tokens, foreign };
     if (!lib) {
-        return unparsed(base, 1, missing);
+        return { ...unparsed(base, 1, missing), loading: state === 'loading' };
     }
     let expanded = code; // (the preprocessor cannot take a text of blanks alone)
     const found = { version: null };

@@ -6,7 +6,7 @@
 // keeps state of its own.
 
 import { fetchPicture, fetchRepository } from '../files/repository.js';
-import { loadReader } from '../glsl/reader.js';
+import { countsLoops, loadReader } from '../glsl/reader.js';
 import { decodePair, encodePair, maxLinkLength } from '../files/share.js';
 import { readSources } from '../files/open.js';
 import { Cancelled, clipSupport } from '../files/record.js';
@@ -354,11 +354,15 @@ function wireAddress(c) {
 // values, and bg0.png.
 async function loadRepository(c, pairOf) {
     const { page, knobs } = c;
-    // The reader loads beside the files: the first build asks it.
-    const [repository] = await Promise.all([fetchRepository(), loadReader()]);
+    const repository = await fetchRepository();
     page.setRepository(repository);
     knobs.setRepository(repository.vertex, repository.fragment);
     const pair = await pairOf(repository);
+    // The reader loads after the first frame; a pair with loops waits for
+    // it, so that they are counted before it is drawn.
+    if (countsLoops((pair || repository).fragment)) {
+        await loadReader();
+    }
     showPair(c, pair || repository);
     return usePicture(c, await fetchPicture(), fileNames.picture, true);
 }

@@ -14,7 +14,7 @@
 // says so at the line where the reader stopped.
 
 import { findConstants, floatLiteral, literalFor, noiseless, rangeOf } from '../glsl/constants.js';
-import { read } from '../glsl/reader.js';
+import { read, readerState } from '../glsl/reader.js';
 
 const hexByte = (v) =>
     Math.round(Math.min(Math.max(v, 0), 1) * 255)
@@ -30,7 +30,9 @@ const componentLiteral = (byte) => floatLiteral(Number((byte / 255).toFixed(3)))
 // a turn is over: the slider let go, a key's step, a reset.
 export function createKnobs(container, editors) {
     let handlers = { onTurn() {}, onRest() {} };
-    let repository = { vertex: new Map(), fragment: new Map() };
+    let repositoryTexts = { vertex: '', fragment: '' };
+    let repository = null; // the repository's values by name, once read
+    const values = (stage) => (repository ? repository[stage] : new Map());
     let rows = new Map(); // "stage:name" -> row elements
     const note = document.createElement('p');
     note.id = 'reader-note';
@@ -70,7 +72,7 @@ export function createKnobs(container, editors) {
         reset.setAttribute('aria-label', `${constant.name}: back to the repository's value`);
         row.append(name, input, output, reset);
 
-        const range = rangeOf(repository[stage].get(constant.name) ?? constant.value);
+        const range = rangeOf(values(stage).get(constant.name) ?? constant.value);
         input.min = String(range.min);
         input.max = String(range.max);
         // (A zero constant's 2 / 300 has no short decimal: its top is 0.9933.)
@@ -98,7 +100,7 @@ export function createKnobs(container, editors) {
             handlers.onRest();
         });
         reset.addEventListener('click', () => {
-            const original = repository[stage].get(constant.name);
+            const original = values(stage).get(constant.name);
             if (original !== undefined) {
                 turn(original);
                 input.value = String(original);
@@ -106,7 +108,7 @@ export function createKnobs(container, editors) {
                 handlers.onRest();
             }
         });
-        reset.hidden = !repository[stage].has(constant.name);
+        reset.hidden = !values(stage).has(constant.name);
         return { key, row, input, output };
     }
 
@@ -150,22 +152,28 @@ export function createKnobs(container, editors) {
         },
         // The repository's values, for the reset buttons and the ranges.
         setRepository(vertexText, fragmentText) {
-            repository = {
-                vertex: new Map(findConstants(vertexText).map((c) => [c.name, c.value])),
-                fragment: new Map(findConstants(fragmentText).map((c) => [c.name, c.value])),
-            };
-            rows = new Map(); // ranges follow the new values
+            repositoryTexts = { vertex: vertexText, fragment: fragmentText };
+            repository = null;
             this.sync();
         },
         // Adds and removes knobs as the constants in the text come and go,
         // and shows each one's value.
         sync() {
+            container.dataset.reader = readerState();
+            if (!repository && readerState() !== 'loading') {
+                // (Read once the reader is there.)
+                repository = {
+                    vertex: new Map(findConstants(repositoryTexts.vertex).map((c) => [c.name, c.value])),
+                    fragment: new Map(findConstants(repositoryTexts.fragment).map((c) => [c.name, c.value])),
+                };
+                rows = new Map(); // ranges follow the new values
+            }
             const wanted = [];
             const unread = [];
             for (const stage of ['vertex', 'fragment']) {
                 const text = editors[stage].text;
                 const reading = read(text);
-                if (!reading.parsed) {
+                if (!reading.parsed && !reading.loading) {
                     unread.push(
                         `${editors[stage].fileName}, line ${reading.problem.line}: ${reading.problem.message}. Its knobs and its loop count are off; the pair still builds and draws.`,
                     );
