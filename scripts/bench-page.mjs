@@ -7,7 +7,8 @@
 // text's build takes once the hand rests; and what the renderer's draws
 // cost on a canvas of their own, each waited for: a frame, a comparison's
 // (both pairs, then split or difference) and its numbers (the raw
-// difference read back and counted).
+// difference read back and counted); the time from the address to the
+// first frame, and what the shader reader takes to read a source.
 // Medians of several runs, printed as a table.
 //   node scripts/bench-page.mjs [RUNS] [WIDTHxHEIGHT]   (default 5, 1024x768)
 // The window's size matters: the browser composites the whole page in
@@ -32,7 +33,26 @@ const rows = {
     rest: [],
     rebuilds: [],
     draws: [],
+    firstFrame: [],
+    read: [],
 };
+
+// What the shader reader takes to read the repository's fragment source
+// (a new text each time, so each is parsed): the median of 9, in ms.
+async function readCost(page) {
+    return page.evaluate(async () => {
+        const { loadReader, read } = await import('./glsl/reader.js');
+        await loadReader();
+        const text = document.getElementById('fragment').value;
+        const ms = [];
+        for (let i = 1; i <= 9; ++i) {
+            const start = performance.now();
+            read(text + ' '.repeat(i));
+            ms.push(performance.now() - start);
+        }
+        return ms.sort((a, b) => a - b)[4];
+    });
+}
 // The renderer's draws on a canvas of their own, in the page: medians of 15
 // of each, in ms, each waited for with a one-pixel read.
 async function drawCosts(page) {
@@ -157,6 +177,12 @@ try {
     for (let run = 0; run < runs; ++run) {
         const { page } = await open(chromium.browser, `${server.base}/web/index.html`);
         await page.setViewport({ width, height });
+        // The first frame of a fresh load at this size.
+        await page.reload();
+        await page.waitForFunction(() => Number(document.documentElement.dataset.frames) > 0, { polling: 'raf', timeout: 120000 });
+        rows.firstFrame.push(await page.evaluate(() => performance.now()));
+        await page.waitForFunction(() => document.getElementById('knobs').dataset.reader !== 'loading', { timeout: 120000 });
+        rows.read.push(await readCost(page));
         const pace = await ripplePace(page);
         rows.ripple.push(pace.frames);
         rows.paints.push(pace.paints);
@@ -196,4 +222,6 @@ console.log(`| values shown a second while a knob is dragged | ${median(rows.val
 console.log(`| the same, compared as a split | ${median(rows.comparedValues).toFixed(1)} |`);
 console.log(`| from the last move to the text's build | ${median(rows.rest).toFixed(0)} ms |`);
 console.log(`| rebuilds a second while a knob with no stand-in (a loop bound) is dragged | ${median(rows.rebuilds).toFixed(1)} |`);
+console.log(`| from the address to the first frame | ${median(rows.firstFrame).toFixed(0)} ms |`);
+console.log(`| the shader reader reading the repository's fragment source | ${median(rows.read).toFixed(0)} ms |`);
 console.log(`all: ${JSON.stringify(rows)}`);

@@ -14,6 +14,9 @@ import { createPage } from '../../web/page/state.js';
 import { paint as paintPage } from '../../web/page/loop.js';
 import { answer } from '../../web/processes/answer.js';
 import { contextLostWords, restoredNote, restoredUnbuiltWords, tell } from '../../web/ui/view.js';
+import { loadReader } from '../../web/glsl/reader.js';
+
+await loadReader();
 
 // A renderer that builds "programs" from text: a source holding BROKEN does
 // not compile; one holding LOOP_BOUND has no stand-in (its knob's constant
@@ -167,7 +170,7 @@ test('a drag: the stand-in is built at the next paint, each new value drawn once
     assert.deepEqual([out.frame, out.value, out.build], [true, true, false]);
     const standIn = standInOf(out.record);
     assert.equal(standIn.knob.value, 3, 'the stand-in draws the value turned to');
-    assert.match(standIn.text, /uniform float maxShift;/, 'built from the stand-in source');
+    assert.match(standIn.text, /uniform float sd_knob; +float maxShift = sd_knob;/, 'built from the stand-in source');
 
     t += 16;
     out = stepDrag(out.record, r, texts(), now);
@@ -194,7 +197,7 @@ test('a drag: letting go builds the text; another knob taking over ends the firs
     assert.equal(out.frame, true, "the pair is drawn in the old stand-in's place");
     assert.ok(!r.live.has(first));
     out = stepDrag(out.record, r, texts(), now);
-    assert.match(standInOf(out.record).text, /uniform float swellEnd;/);
+    assert.match(standInOf(out.record).text, /uniform float sd_knob; +float swellEnd = sd_knob;/);
     out = restDrag(out.record, r);
     assert.deepEqual([out.record.phase, out.frame, out.build], ['idle', true, true]);
     assert.equal(r.live.size, 0);
