@@ -8,6 +8,8 @@
 //                       frames drawn, builds finished, a dragged knob's
 //                       values drawn, the comparison's numbers worked out
 //   data-compare        off, building, split or difference
+//   data-drag           a knob's drag: idle, building (its stand-in), live
+//                       (drawn through it) or rebuilding (each turn built)
 //   data-frame-cost, data-frame-cost-patches
 //                       the last build's estimate and its patches
 //   data-record-seconds how long the last clip took
@@ -33,6 +35,7 @@ export function createReport(root) {
             set('builds', s.builds);
             set('knobValues', s.knobValues);
             set('compare', s.comparison.phase === 'shown' ? s.comparison.view : s.comparison.phase);
+            set('drag', s.drag.phase);
             set('comparisons', s.comparisons);
         },
     };
