@@ -17,10 +17,12 @@
 // place in the text and gets no knob.
 //
 // The tokens (identifiers, numbers and the rest, outside comments) come from
-// step 1 alone, so a text that the parser cannot read still has them: the
-// adaptation renames built-ins by token, in the user's text, macro bodies
-// included. Everything that needs the tree is off for such a text, and the
-// reading says at which line the parser stopped.
+// step 1 alone, so a text that the parser cannot read still has them, and
+// what a token sequence tells (the #version line, a derivative call, "void
+// main()", gl_Position assigned) is read from them: the adaptation renames
+// built-ins by token, in the user's text, macro bodies included. What needs
+// the tree (constants, loops) is off for a text the parser cannot read, and
+// the reading says at which line it stopped.
 //
 // The parser is a module of its own, loaded once by loadReader() after the
 // page's first frame; until it is, readings have tokens and say that the
@@ -127,28 +129,25 @@ const lineOf = (text, offset) => {
     return line;
 };
 
-// Marks every text node (and the #version line) of a preprocessor tree so
-// that the generated text tells where each one was; returns the nodes.
+// Marks every text node of a preprocessor tree so that the generated text
+// tells where each one was; returns the nodes.
 const marker = (i) => `\uE000${i}\uE001`;
 const markers = /\uE000(\d+)\uE001/g;
 
 function markNodes(tree) {
     const nodes = [];
-    const walk = (node) => {
+    const visit = (node) => {
         if (Array.isArray(node)) {
-            node.forEach(walk);
+            node.forEach(visit);
         } else if (node && typeof node === 'object') {
             if (node.type === 'text') {
                 node.text = marker(nodes.length) + node.text;
                 nodes.push(node);
-            } else if (node.type === 'version') {
-                node.version.literal = marker(nodes.length) + node.version.literal;
-                nodes.push(node);
             }
-            Object.values(node).forEach(walk);
+            Object.values(node).forEach(visit);
         }
     };
-    walk(tree);
+    visit(tree);
     return nodes;
 }
 
@@ -164,22 +163,12 @@ function pieceStarts(generated) {
 }
 
 // The code (comments blanked) expanded by the preprocessor, with each piece
-// of text on the line and at the column where it was. Returns { expanded,
-// version } or throws what the preprocessor threw; found.version is set
-// once the directives are read, before the macros are expanded.
-function preprocess(code, found = {}) {
+// of text on the line and at the column where it was. Returns { expanded }
+// or throws what the preprocessor threw.
+function preprocess(code) {
     const tree = lib.parsePreprocessor(code, { preserveComments: true });
-    const nodes = markNodes(tree);
+    markNodes(tree);
     const starts = pieceStarts(lib.generatePreprocessed(tree));
-    const versionNode = nodes.find((n) => n.type === 'version');
-    const version = versionNode
-        ? {
-              line: lineOf(code, starts.get(nodes.indexOf(versionNode))),
-              value: versionNode.value,
-              profile: (versionNode.profile || '').trim() || null,
-          }
-        : null;
-    found.version = version; // known even if the expansion fails
     lib.preprocessAst(tree);
     const generated = lib.generatePreprocessed(tree);
     let expanded = '';
@@ -207,7 +196,7 @@ function preprocess(code, found = {}) {
         at = m.index + m[0].length;
     }
     append(generated.slice(at));
-    return { expanded, version };
+    return { expanded };
 }
 
 // Maps [start, end) of the expanded text to the user's text: the same line,
@@ -532,60 +521,36 @@ function heaviestOf(tree) {
     return heaviest;
 }
 
-// What the tree says beyond constants and loops.
-function factsOf(tree) {
-    let derivatives = 0;
-    let hasMain = false;
-    const assigned = new Set();
-    const named = new Set();
-    walk(tree, (node) => {
-        if (node.type === 'function_call' && derivativeCalls.includes(calleeOf(node)) && !derivatives) {
-            derivatives = lineAt(node);
-        } else if (node.type === 'function') {
-            const { header } = node.prototype;
-            const params = node.prototype.parameters || [];
-            const onlyVoid = params.length === 0 || (params.length === 1 && !params[0].identifier);
-            hasMain ||= header.name.identifier === 'main' && onlyVoid && typeOf({ specified_type: header.returnType }) === 'void';
-        } else if (node.type === 'assignment') {
-            let left = node.left;
-            while (left && left.type === 'postfix') {
-                left = left.expression;
-            }
-            if (left && left.type === 'identifier') {
-                assigned.add(left.identifier);
-            }
-        } else if (node.type === 'identifier' && node.identifier.startsWith('gl_')) {
-            named.add(node.identifier);
-        }
-    });
-    return { derivatives, hasMain, assigned, named, stages: stagesOf(assigned, named) };
-}
-
 // --- Readings ------------------------------------------------------------
 
 // Whether a text has a for loop (its tokens say so, macro bodies too): its
 // build waits for the parser, which counts it.
-export const countsLoops = (text) => lex(text).tokens.some((t) => t.kind === 'identifier' && t.text === 'for');
+export const countsLoops = (text) => read(text).hasLoops;
 
 const recent = new Map();
 const keep = 64;
 
-// The reading of a text. Its fields:
-//   tokens, comments, code  from step 1, always there;
+// The reading of a text, in two parts. From its tokens, at once:
+//   tokens, comments, code  step 1's;
 //   foreign                 { line, word }: the first character outside
 //                           GLSL's set (ASCII) outside comments, or null;
+//   version                 the #version line: { line, value, profile } or null;
+//   derivatives             the first line that calls dFdx, dFdy or fwidth, or 0;
+//   hasMain                 "void main()" is defined;
+//   assigned, named         the names assigned to, the gl_ names used;
 //   stages                  the stages it writes for: 'vertex' when it
 //                           assigns gl_Position, 'fragment' when it names
 //                           gl_FragColor or gl_FragData;
+//   hasLoops                it has a for loop.
+// From its tree, read when first asked for (what the adaptation needs comes
+// from the tokens alone, so building a stand-in's or an unchanged text costs
+// no parse):
 //   parsed                  whether the tree was read; when not:
-//   problem                 { line, message }, where and why the reader stopped;
-//   version                 { line, value, profile } or null;
+//   problem                 { line, message }, where and why the reader
+//                           stopped (loading: the parser is still loading);
 //   constants               the knobs' slots (see constantsOf);
-//   heaviestLoop            { runs, line } or null;
-//   derivatives             the first line that takes a derivative, or 0
-//                           (by the tokens when not parsed);
-//   hasMain                 "void main()" is defined (true when not parsed);
-//   assigned, named         the names assigned to, the gl_ names used.
+//   heaviestLoop            { runs, line } or null (no parse without a for);
+//   tree, map               the tree and its positions in the user's text.
 export function read(text) {
     if (recent.has(text)) {
         const reading = recent.get(text);
@@ -603,38 +568,45 @@ export function read(text) {
 
 const derivativeCalls = ['dFdx', 'dFdy', 'fwidth'];
 
-// A reading without a tree: what the tokens tell, the rest off.
-function unparsed(base, line, message) {
-    const { tokens, code } = base;
-    const version = base.version ?? versionByTokens(code, tokens);
+// What the tokens tell, with or without a tree: the #version line, the
+// first derivative call, whether "void main()" is defined, the names
+// assigned to and the gl_ names used, the stages written for, and whether
+// there is a for loop.
+function lexicalFacts(code, tokens) {
     const named = new Set(tokens.filter((t) => t.kind === 'identifier' && t.text.startsWith('gl_')).map((t) => t.text));
     const assigned = new Set();
+    let hasMain = false;
     tokens.forEach((t, i) => {
-        const next = tokens[i + 1];
-        if (
-            t.kind === 'identifier' &&
-            next &&
-            next.text === '=' &&
-            !(tokens[i + 2] && tokens[i + 2].text === '=' && tokens[i + 2].start === next.end)
-        ) {
+        const [next, after, third, fourth] = tokens.slice(i + 1, i + 5);
+        if (t.kind === 'identifier' && next && next.text === '=' && !(after && after.text === '=' && after.start === next.end)) {
             assigned.add(t.text);
         }
+        if (t.text === 'void' && next && next.text === 'main' && after && after.text === '(') {
+            const body =
+                third && third.text === ')'
+                    ? fourth
+                    : third && third.text === 'void' && fourth && fourth.text === ')'
+                      ? tokens[i + 5]
+                      : null;
+            hasMain ||= Boolean(body && body.text === '{');
+        }
     });
-    const derivative = tokens.find((t) => t.kind === 'identifier' && derivativeCalls.includes(t.text));
+    const derivative = tokens.find(
+        (t, i) => t.kind === 'identifier' && derivativeCalls.includes(t.text) && tokens[i + 1] && tokens[i + 1].text === '(',
+    );
     return {
-        ...base,
-        parsed: false,
-        problem: { line, message },
-        version,
-        constants: [],
-        heaviestLoop: null,
+        version: versionByTokens(code, tokens),
         derivatives: derivative ? lineOf(code, derivative.start) : 0,
-        hasMain: true,
+        hasMain,
         assigned,
         named,
         stages: stagesOf(assigned, named),
+        hasLoops: tokens.some((t) => t.kind === 'identifier' && t.text === 'for'),
     };
 }
+
+// The tree's part of a reading that has none.
+const notParsed = (line, message) => ({ parsed: false, problem: { line, message }, constants: [], heaviestLoop: null });
 
 // The #version directive by the tokens (for a text the preprocessor has not
 // read): a "#" first on its line, then "version" and a number.
@@ -701,50 +673,36 @@ function failedLine(code, error) {
 
 function readNow(text) {
     const { code, comments, tokens, foreign } = lex(text);
-    const base = { text, code, comments, tokens, foreign };
+    const reading = { text, code, comments, tokens, foreign, ...lexicalFacts(code, tokens) };
+    // The tree's part is read when it is first asked for.
+    let part = null;
+    const parsedPart = () => (part ??= parseText(code));
+    for (const key of ['parsed', 'problem', 'constants', 'tree', 'map', 'loading']) {
+        Object.defineProperty(reading, key, { get: () => parsedPart()[key], enumerable: true });
+    }
+    Object.defineProperty(reading, 'heaviestLoop', { get: () => (reading.hasLoops ? parsedPart().heaviestLoop : null), enumerable: true });
+    return reading;
+}
+
+function parseText(code) {
     if (!lib) {
-        return { ...unparsed(base, 1, missing), loading: state === 'loading' };
+        return { ...notParsed(1, missing), loading: state === 'loading' };
     }
-    let expanded = code; // (the preprocessor cannot take a text of blanks alone)
-    const found = { version: null };
+    if (code.trim() === '') {
+        return { parsed: true, problem: null, constants: [], heaviestLoop: null }; // (neither can take a text of blanks alone)
+    }
+    let expanded;
     try {
-        if (code.trim() !== '') {
-            ({ expanded } = preprocess(code, found));
-        }
+        ({ expanded } = preprocess(code));
     } catch (error) {
-        base.version = found.version;
-        return unparsed(base, failedLine(code, error), `the preprocessor stopped: ${firstLine(error.message)}`);
+        return notParsed(failedLine(code, error), `the preprocessor stopped: ${firstLine(error.message)}`);
     }
-    base.version = found.version;
     let tree;
     try {
-        tree = code.trim() === '' ? null : lib.parse(expanded, { quiet: true, includeLocation: true });
+        tree = lib.parse(expanded, { quiet: true, includeLocation: true });
     } catch (error) {
-        return unparsed(base, (error.location && error.location.start.line) || 1, `the parser stopped: ${firstLine(error.message)}`);
-    }
-    if (!tree) {
-        return {
-            ...base,
-            parsed: true,
-            problem: null,
-            constants: [],
-            heaviestLoop: null,
-            derivatives: 0,
-            hasMain: false,
-            assigned: new Set(),
-            named: new Set(),
-            stages: new Set(),
-        };
+        return notParsed((error.location && error.location.start.line) || 1, `the parser stopped: ${firstLine(error.message)}`);
     }
     const map = positionMap(code, expanded);
-    return {
-        ...base,
-        parsed: true,
-        problem: null,
-        constants: constantsOf(tree, map),
-        heaviestLoop: heaviestOf(tree),
-        ...factsOf(tree),
-        tree,
-        map,
-    };
+    return { parsed: true, problem: null, constants: constantsOf(tree, map), heaviestLoop: heaviestOf(tree), tree, map };
 }
