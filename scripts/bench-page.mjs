@@ -47,7 +47,7 @@ async function readCost(page) {
         const ms = [];
         for (let i = 1; i <= 9; ++i) {
             const start = performance.now();
-            read(text + ' '.repeat(i));
+            void read(text + ' '.repeat(i)).constants; // (the tree is read when first asked for)
             ms.push(performance.now() - start);
         }
         return ms.sort((a, b) => a - b)[4];
