@@ -16,6 +16,14 @@
 import { findConstants, floatLiteral, literalFor, noiseless, rangeOf } from '../glsl/constants.js';
 import { read, readerState } from '../glsl/reader.js';
 
+// Reads the text's constants once the browser is idle: the next drag's
+// stand-in then finds them read, and its first paint does not wait for a
+// parse (a new program's first paint is close to the frame budget already).
+const readWhenIdle = (editor) => {
+    const later = globalThis.requestIdleCallback || ((f) => setTimeout(f, 0));
+    later(() => findConstants(editor.text), { timeout: 1000 });
+};
+
 const hexByte = (v) =>
     Math.round(Math.min(Math.max(v, 0), 1) * 255)
         .toString(16)
@@ -98,6 +106,7 @@ export function createKnobs(container, editors) {
         input.addEventListener('change', () => {
             ++drags;
             handlers.onRest();
+            readWhenIdle(editors[stage]);
         });
         reset.addEventListener('click', () => {
             const original = values(stage).get(constant.name);
@@ -106,6 +115,7 @@ export function createKnobs(container, editors) {
                 input.value = String(original);
                 ++drags;
                 handlers.onRest();
+                readWhenIdle(editors[stage]);
             }
         });
         reset.hidden = !values(stage).has(constant.name);
