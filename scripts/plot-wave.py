@@ -92,7 +92,6 @@ def profile(radius, s, facing_light=1.0):
 
 def main():
     if sys.argv[1:2] == ["--table"]:
-
         radius = float(sys.argv[2])
         s = np.arange(-C["behind"] - 10, C["ahead"] + 10, 0.5)
         _, _, push, _, brightness, _ = profile(radius, s)

@@ -26,7 +26,7 @@
 // these names (float literals, no implicit int-to-float, constant loop
 // bounds) runs unchanged in both places.
 
-import { read } from './reader.js';
+import { applyEdits, read } from './reader.js';
 
 const vertexNames = [
     ['gl_ModelViewProjectionMatrix', 'sd_ModelViewProjectionMatrix'],
@@ -65,13 +65,7 @@ function rename(reading, names) {
             edits.push({ start: token.start, end: token.end, insert: table.get(token.text) });
         }
     });
-    let out = '';
-    let at = 0;
-    for (const edit of edits) {
-        out += text.slice(at, edit.start) + edit.insert;
-        at = edit.end;
-    }
-    return out + text.slice(at);
+    return applyEdits(text, edits);
 }
 
 // Blanks the "#version" line, keeping the line breaks.

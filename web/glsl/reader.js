@@ -63,8 +63,8 @@ const isIdentifierPart = (c) => isIdentifierStart(c) || isDigit(c);
 
 // The text with its comments blanked, the comments' [start, end) ranges,
 // its tokens ({ kind: 'identifier' | 'number' | 'punctuation' | 'foreign',
-// text, start, end } in order) and the first foreign character's word. GLSL has no strings, so "//" and "/*" always open a
-// comment outside one.
+// text, start, end } in order) and the first foreign character's word.
+// GLSL has no strings, so "//" and "/*" always open a comment outside one.
 function lex(text) {
     let code = '';
     let foreign = null;
@@ -121,6 +121,31 @@ function lex(text) {
 
 // --- Step 2: the preprocessor, lines kept ------------------------------
 
+// The offsets at which the lines of a text start, and the 0-based line that
+// an offset is on.
+function lineStarts(text) {
+    const starts = [0];
+    for (let i = 0; i < text.length; ++i) {
+        if (text.charCodeAt(i) === 10) {
+            starts.push(i + 1);
+        }
+    }
+    return starts;
+}
+function lineIndex(starts, offset) {
+    let low = 0;
+    let high = starts.length - 1;
+    while (low < high) {
+        const mid = Math.ceil((low + high) / 2);
+        if (starts[mid] <= offset) {
+            low = mid;
+        } else {
+            high = mid - 1;
+        }
+    }
+    return low;
+}
+
 const lineOf = (text, offset) => {
     let line = 1;
     for (let i = 0; i < offset && i < text.length; ++i) {
@@ -130,25 +155,23 @@ const lineOf = (text, offset) => {
 };
 
 // Marks every text node of a preprocessor tree so that the generated text
-// tells where each one was; returns the nodes.
+// tells where each one was.
 const marker = (i) => `\uE000${i}\uE001`;
 const markers = /\uE000(\d+)\uE001/g;
 
 function markNodes(tree) {
-    const nodes = [];
+    let count = 0;
     const visit = (node) => {
         if (Array.isArray(node)) {
             node.forEach(visit);
         } else if (node && typeof node === 'object') {
             if (node.type === 'text') {
-                node.text = marker(nodes.length) + node.text;
-                nodes.push(node);
+                node.text = marker(count++) + node.text;
             }
             Object.values(node).forEach(visit);
         }
     };
     visit(tree);
-    return nodes;
 }
 
 // Where each marked piece of `generated` began in the text without markers.
@@ -182,11 +205,13 @@ function preprocess(code) {
         line += breaks.length - 1;
         column = breaks.length > 1 ? breaks[breaks.length - 1].length : column + piece.length;
     };
+    const codeLines = lineStarts(code);
     for (const m of pieces) {
         append(generated.slice(at, m.index).replace(markers, ''));
         const start = starts.get(Number(m[1]));
-        const wantLine = lineOf(code, start);
-        const wantColumn = start - (code.lastIndexOf('\n', start - 1) + 1);
+        const n = lineIndex(codeLines, start);
+        const wantLine = n + 1;
+        const wantColumn = start - codeLines[n];
         if (line < wantLine) {
             append('\n'.repeat(wantLine - line));
         }
@@ -202,23 +227,11 @@ function preprocess(code) {
 // Maps [start, end) of the expanded text to the user's text: the same line,
 // and within its unchanged start or end. Returns [start, end] or null.
 function positionMap(code, expanded) {
-    const lineStarts = (text) => {
-        const starts = [0];
-        for (let i = 0; i < text.length; ++i) {
-            if (text.charCodeAt(i) === 10) {
-                starts.push(i + 1);
-            }
-        }
-        return starts;
-    };
     const codeStarts = lineStarts(code);
     const expandedStarts = lineStarts(expanded);
     const lineText = (text, starts, n) => text.slice(starts[n], n + 1 < starts.length ? starts[n + 1] - 1 : text.length);
     return (start, end) => {
-        let n = expandedStarts.length - 1;
-        while (n > 0 && expandedStarts[n] > start) {
-            --n;
-        }
+        const n = lineIndex(expandedStarts, start);
         if (n >= codeStarts.length) {
             return null;
         }
@@ -259,9 +272,7 @@ export function walk(node, visit, ancestors = []) {
     if (!node || typeof node !== 'object' || typeof node.type !== 'string') {
         return;
     }
-    if (visit(node, ancestors) === false) {
-        return;
-    }
+    visit(node, ancestors);
     const inner = [...ancestors, node];
     for (const [key, value] of Object.entries(node)) {
         if (key !== 'location' && value && typeof value === 'object') {
@@ -279,16 +290,19 @@ function calleeOf(call) {
     if (id.type === 'identifier') {
         return id.identifier;
     }
-    const spec = id.specifier;
-    return spec && (spec.identifier || spec.token);
+    const named = id.specifier;
+    return named && (named.identifier || named.token);
 }
 
+// A declaration's type name ("float", "vec3", a struct's name).
 function typeOf(list) {
-    const spec = list.specified_type && list.specified_type.specifier;
-    return spec && spec.specifier && (spec.specifier.token || spec.specifier.identifier);
+    const type = list.specified_type && list.specified_type.specifier;
+    return type && type.specifier && (type.specifier.token || type.specifier.identifier);
 }
-const qualifiersOf = (list) => (list.specified_type && list.specified_type.qualifiers) || [];
-const isConst = (list) => qualifiersOf(list).some((q) => q.token === 'const');
+
+// A declaration's "const" keyword node, or undefined.
+export const constKeyword = (list) => ((list.specified_type && list.specified_type.qualifiers) || []).find((q) => q.token === 'const');
+const isConst = (list) => Boolean(constKeyword(list));
 const argsOf = (call) => (call.args || []).filter((a) => !(a.type === 'literal' && a.literal === ','));
 
 // The value of an int literal's text (decimal, octal or hex), or NaN.
@@ -452,7 +466,7 @@ function runsOf(loop, constants) {
 // line }, or null when no loop's runs can be told.
 function heaviestOf(tree) {
     const constants = new Map();
-    const functions = new Map(); // name -> { loops: [{ runs, line, around }], calls: [{ callee, around }] }
+    const functions = new Map(); // name -> { loops: [{ runs, line }], calls: [{ callee, around }] }
     const functionOf = (ancestors) => {
         const fn = ancestors.find((a) => a.type === 'function');
         return fn ? fn.prototype.header.name.identifier : null;
@@ -519,6 +533,18 @@ function heaviestOf(tree) {
         }
     }
     return heaviest;
+}
+
+// The text with edits ([{ start, end, insert }], positions in the text as
+// it is, none overlapping) made.
+export function applyEdits(text, edits) {
+    let out = '';
+    let at = 0;
+    for (const edit of [...edits].sort((a, b) => a.start - b.start)) {
+        out += text.slice(at, edit.start) + edit.insert;
+        at = edit.end;
+    }
+    return out + text.slice(at);
 }
 
 // --- Readings ------------------------------------------------------------

@@ -23,12 +23,12 @@
 // written once the hand rests, so what stays on the canvas is the text's
 // frame whatever a stand-in showed.
 
-import { read, walk } from './reader.js';
+import { applyEdits, constKeyword, read, walk } from './reader.js';
 
 // The uniform a stand-in reads its knob's value from.
 export const knobUniform = 'sd_knob';
 
-// Every const declaration of the tree: { list, names, constAt: [start, end]
+// Every const declaration of the tree: { names, constAt: [start, end]
 // of its "const" in the user's text (or null), uses: the names its
 // initialisers read }.
 function constDeclarations(reading) {
@@ -37,7 +37,7 @@ function constDeclarations(reading) {
         if (node.type !== 'declarator_list') {
             return;
         }
-        const keyword = ((node.specified_type && node.specified_type.qualifiers) || []).find((q) => q.token === 'const');
+        const keyword = constKeyword(node);
         if (!keyword) {
             return;
         }
@@ -89,14 +89,10 @@ export function standInSource(text, name) {
         .split('\n')
         .slice(0, firstLine - 1)
         .reduce((at, line) => at + line.length + 1, 0);
-    const edits = [
+    const out = applyEdits(text, [
+        { start: lineStart, end: lineStart, insert: `uniform ${slot.int ? 'int' : 'float'} ${knobUniform}; ` },
         { start: slot.start, end: slot.end, insert: knobUniform },
         ...unconst.map((d) => ({ start: d.constAt[0], end: d.constAt[1], insert: '' })),
-        { start: lineStart, end: lineStart, insert: `uniform ${slot.int ? 'int' : 'float'} ${knobUniform}; ` },
-    ].sort((a, b) => b.start - a.start);
-    let out = text;
-    for (const edit of edits) {
-        out = out.slice(0, edit.start) + edit.insert + out.slice(edit.end);
-    }
+    ]);
     return { source: out, uniform: knobUniform };
 }

@@ -153,7 +153,7 @@ export function createKnobs(container, editors) {
             handlers.onRest();
         });
         row.append(label, input);
-        return { key, row, input, picker: true };
+        return { key, row, input };
     }
 
     const api = {
@@ -199,8 +199,8 @@ export function createKnobs(container, editors) {
                     wanted.push(knob);
                     // After a vec3's or vec4's last component, its colour.
                     const last = !slots[i + 1] || slots[i + 1].constant !== constant.constant;
-                    const own = slots.filter((c) => c.constant === constant.constant);
-                    if (last && /^vec[34]$/.test(constant.type) && own.length >= 3) {
+                    const own = last && /^vec[34]$/.test(constant.type) ? slots.filter((c) => c.constant === constant.constant) : [];
+                    if (own.length >= 3) {
                         const colourKey = `${stage}:${constant.constant}:colour`;
                         const picker = rows.get(colourKey) || pickerFor(stage, constant.constant, own);
                         if (document.activeElement !== picker.input) {
