@@ -203,17 +203,24 @@ test('while comparing, the handle drags without a ripple, a ripple plays and the
 
     // A knob dragged while comparing: each value its stand-in draws is on
     // the edited side at once (read in the page at the paint that drew it,
-    // before the hand rests and the text is built).
+    // before the hand rests and the text is built). After two paints over
+    // the budget (a busy machine) the page hands the drag to its builds:
+    // each value is then read at the paint after its build.
     const drag = await p.evaluate(async () => {
         const knob = document.querySelector('#knobs input[data-name="maxShift"]');
         const d = document.documentElement.dataset;
+        const paint = () => new Promise((resolve) => requestAnimationFrame(resolve));
         const frames = [];
         for (const value of ['4.2', '7']) {
             const shown = Number(d.knobValues);
+            const builds = Number(d.builds);
             knob.value = value;
             knob.dispatchEvent(new Event('input'));
-            while (Number(d.knobValues) === shown) {
-                await new Promise((resolve) => requestAnimationFrame(resolve));
+            while (Number(d.knobValues) === shown && !(d.drag === 'rebuilding' && Number(d.builds) > builds)) {
+                await paint();
+            }
+            if (Number(d.knobValues) === shown) {
+                await paint();
             }
             frames.push(document.getElementById('frame').toDataURL('image/png'));
         }
