@@ -6,7 +6,8 @@ import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
 import path from 'node:path';
 import { adapt, precheck } from '../../web/glsl/adapt.js';
-import { countsLoops, read, readerState } from '../../web/glsl/reader.js';
+import { needsParser } from '../../web/glsl/dialect.js';
+import { read, readerState } from '../../web/glsl/reader.js';
 import { repo } from '../../testkit/browser.js';
 
 test('before the parser loads, the repository pair adapts from its tokens alone', async () => {
@@ -30,8 +31,20 @@ test('before the parser loads, the repository pair adapts from its tokens alone'
     assert.match(precheck('#version 330 core\nvoid main() {}', 'vertex').message, /"#version 330 core" cannot be adapted/);
 });
 
-test('a text with a for loop waits for the parser; one without does not', () => {
-    assert.equal(countsLoops('void main() { for (int i = 0; i < 9; i++) {} }'), true);
-    assert.equal(countsLoops('#define LOOP for\nvoid main() {}'), true, 'in a macro body too');
-    assert.equal(countsLoops('// for ever\nvoid main() { float before = 1.0; }'), false, 'not in a comment or a longer name');
+test('a text with a for loop or an int outside brackets waits for the parser; one without does not', () => {
+    assert.equal(needsParser('void main() { for (int i = 0; i < 9; i++) {} }'), true);
+    assert.equal(needsParser('#define LOOP for\nvoid main() {}'), true, 'in a macro body too');
+    assert.equal(needsParser('// for ever\nvoid main() { float before = 1.0; }'), false, 'not in a comment or a longer name');
+    assert.equal(needsParser('void main() { float x = clamp(y, 0, 1); }'), true, 'an int GLSL 1.20 may make a float');
+    assert.equal(
+        needsParser('#version 120\nvoid main() { vec4 c = gl_TexCoord[0]; float x = 2.8e1; }'),
+        false,
+        'an index, a directive, a float',
+    );
+});
+
+test('before the parser loads, what the tokens show the program refuses is refused already', () => {
+    const problem = precheck('#version 120\nconst highp float x = 1.0;\nvoid main() {}', 'fragment');
+    assert.equal(problem.refusedBy, 'program');
+    assert.equal(problem.line, 2);
 });

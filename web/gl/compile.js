@@ -11,8 +11,8 @@ import { adapt, precheck } from '../glsl/adapt.js';
 // in the user's line numbers. With a knob's name, the candidate is a drag's
 // stand-in (standin.js): it sets that uniform to candidate.knob.value.
 export function compilePair(device, vertexText, fragmentText, knobName = null) {
-    const vertex = adapt(vertexText, 'vertex');
-    const fragment = adapt(fragmentText, 'fragment');
+    const vertex = adapt(vertexText, 'vertex', fragmentText);
+    const fragment = adapt(fragmentText, 'fragment', vertexText);
     const adapted = { vertex: vertex.source, fragment: fragment.source };
     for (const [stage, text] of [
         ['vertex', vertexText],

@@ -27,7 +27,8 @@
 // The parser is a module of its own, loaded once by loadReader() after the
 // page's first frame; until it is, readings have tokens and say that the
 // reader is loading (`loading` is then true). A text with a for loop waits
-// for it (countsLoops), so that its loops are counted before it is drawn.
+// for it (dialect.js, needsParser), so that its loops are counted before it
+// is drawn.
 
 let lib = null;
 let loading = null;
@@ -285,7 +286,7 @@ const startOf = (node) => node.location && node.location.start.offset;
 const lineAt = (node) => node.location && node.location.start.line;
 
 // The name a function call calls: a built-in's or a user function's.
-function calleeOf(call) {
+export function calleeOf(call) {
     const id = call.identifier;
     if (id.type === 'identifier') {
         return id.identifier;
@@ -295,7 +296,7 @@ function calleeOf(call) {
 }
 
 // A declaration's type name ("float", "vec3", a struct's name).
-function typeOf(list) {
+export function typeOf(list) {
     const type = list.specified_type && list.specified_type.specifier;
     return type && type.specifier && (type.specifier.token || type.specifier.identifier);
 }
@@ -303,7 +304,7 @@ function typeOf(list) {
 // A declaration's "const" keyword node, or undefined.
 export const constKeyword = (list) => ((list.specified_type && list.specified_type.qualifiers) || []).find((q) => q.token === 'const');
 const isConst = (list) => Boolean(constKeyword(list));
-const argsOf = (call) => (call.args || []).filter((a) => !(a.type === 'literal' && a.literal === ','));
+export const argsOf = (call) => (call.args || []).filter((a) => !(a.type === 'literal' && a.literal === ','));
 
 // The value of an int literal's text (decimal, octal or hex), or NaN.
 function intValue(token) {
@@ -536,11 +537,11 @@ function heaviestOf(tree) {
 }
 
 // The text with edits ([{ start, end, insert }], positions in the text as
-// it is, none overlapping) made.
+// it is, none overlapping; an insertion goes before an edit at its place) made.
 export function applyEdits(text, edits) {
     let out = '';
     let at = 0;
-    for (const edit of [...edits].sort((a, b) => a.start - b.start)) {
+    for (const edit of [...edits].sort((a, b) => a.start - b.start || a.end - b.end)) {
         out += text.slice(at, edit.start) + edit.insert;
         at = edit.end;
     }
@@ -548,10 +549,6 @@ export function applyEdits(text, edits) {
 }
 
 // --- Readings ------------------------------------------------------------
-
-// Whether a text has a for loop (its tokens say so, macro bodies too): its
-// build waits for the parser, which counts it.
-export const countsLoops = (text) => read(text).hasLoops;
 
 const recent = new Map();
 const keep = 64;
@@ -703,7 +700,7 @@ function readNow(text) {
     // The tree's part is read when it is first asked for.
     let part = null;
     const parsedPart = () => (part ??= parseText(code));
-    for (const key of ['parsed', 'problem', 'constants', 'tree', 'map', 'loading']) {
+    for (const key of ['parsed', 'problem', 'constants', 'tree', 'map', 'expanded', 'loading']) {
         Object.defineProperty(reading, key, { get: () => parsedPart()[key], enumerable: true });
     }
     Object.defineProperty(reading, 'heaviestLoop', { get: () => (reading.hasLoops ? parsedPart().heaviestLoop : null), enumerable: true });
@@ -730,5 +727,5 @@ function parseText(code) {
         return notParsed((error.location && error.location.start.line) || 1, `the parser stopped: ${firstLine(error.message)}`);
     }
     const map = positionMap(code, expanded);
-    return { parsed: true, problem: null, constants: constantsOf(tree, map), heaviestLoop: heaviestOf(tree), tree, map };
+    return { parsed: true, problem: null, constants: constantsOf(tree, map), heaviestLoop: heaviestOf(tree), tree, map, expanded };
 }

@@ -6,7 +6,8 @@
 // keeps state of its own.
 
 import { fetchPicture, fetchRepository } from '../files/repository.js';
-import { countsLoops, loadReader } from '../glsl/reader.js';
+import { needsParser } from '../glsl/dialect.js';
+import { loadReader } from '../glsl/reader.js';
 import { decodePair, encodePair, maxLinkLength } from '../files/share.js';
 import { readSources } from '../files/open.js';
 import { Cancelled, clipSupport } from '../files/record.js';
@@ -359,8 +360,10 @@ async function loadRepository(c, pairOf) {
     knobs.setRepository(repository.vertex, repository.fragment);
     const pair = await pairOf(repository);
     // The reader loads after the first frame; a pair with loops waits for
-    // it, so that they are counted before it is drawn.
-    if (countsLoops((pair || repository).fragment)) {
+    // it, so that they are counted before it is drawn, and so does one whose
+    // ints GLSL 1.20 may turn into floats, which the page rewrites.
+    const shown = pair || repository;
+    if (needsParser(shown.vertex) || needsParser(shown.fragment)) {
         await loadReader();
     }
     showPair(c, pair || repository);
