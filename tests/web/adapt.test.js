@@ -74,3 +74,68 @@ test('a character outside GLSL is named with its word and line, comments aside',
     });
     assert.equal(precheck('/* größe */ void main() {}', 'vertex'), null);
 });
+
+// The body of an adapted fragment source, the header and the blanked
+// #version line left out.
+const adaptedBody = (text) => {
+    const { source, headerLines } = adapt(text, 'fragment');
+    return source
+        .split('\n')
+        .slice(headerLines + 1)
+        .join('\n');
+};
+
+test("GLSL 1.20's ints become floats where the types are plain, each in the least words", () => {
+    for (const [before, after] of [
+        ['float x = 1;', 'float x = 1.0;'],
+        ['float x = -1;', 'float x = -1.0;'],
+        ['float x = 0x10;', 'float x = float(0x10);'],
+        ['float y = 2.0; y = y * 2;', 'float y = 2.0; y = y * 2.0;'],
+        ['float y = 2.0; y *= 2;', 'float y = 2.0; y *= 2.0;'],
+        ['int n = 3; float f = n * 0.5;', 'int n = 3; float f = float(n) * 0.5;'],
+        ['ivec2 i = ivec2(1, 2); vec2 v = i;', 'ivec2 i = ivec2(1, 2); vec2 v = vec2(i);'],
+        ['ivec2 i = ivec2(1, 2); float a = i.x + 0.5;', 'ivec2 i = ivec2(1, 2); float a = float(i.x) + 0.5;'],
+        ['vec3 c = clamp(vec3(2.0), 0, 1);', 'vec3 c = clamp(vec3(2.0), 0.0, 1.0);'],
+        ['vec4 c = vec4(0) * 2;', 'vec4 c = vec4(0) * 2.0;'],
+        ['bool b = 1.5 > 1;', 'bool b = 1.5 > 1.0;'],
+        ['float m = true ? 1 : 0.5;', 'float m = true ? 1.0 : 0.5;'],
+        ['int i = 1; int j = i * 2; vec2 v = vec2(1, 2);', 'int i = 1; int j = i * 2; vec2 v = vec2(1, 2);'],
+    ]) {
+        const text = `#version 120\nvoid main() { ${before} gl_FragColor = vec4(1.0); }`;
+        assert.equal(precheck(text, 'fragment'), null, before);
+        assert.equal(adaptedBody(text), `void main() { ${after} gl_FragColor = vec4(1.0); }`, before);
+    }
+});
+
+test('an int the page cannot rewrite, or the program would not convert, is refused with who refuses it', () => {
+    for (const [text, refusedBy, words] of [
+        ['#version 120\n#define ONE 1\nvoid main() { float x = ONE; }', 'webgl', 'what a macro wrote'],
+        ['// no #version: GLSL 1.10\nvoid main() {\n    float x = 1;\n}', 'program', 'GLSL 1.10'],
+        ['#version 120\nfloat f() {\n    return 1;\n}\nvoid main() {}', 'program', 'returns an int'],
+    ]) {
+        const problem = precheck(text, 'fragment');
+        assert.equal(problem?.refusedBy, refusedBy, text);
+        assert.ok(problem.message.includes(words), problem.message);
+        assert.equal(problem.line, 3, text);
+    }
+});
+
+test("the projection's inverse and transposes are the projection's", () => {
+    const constant = (name) => {
+        const { source } = adapt(`#version 120\nvoid main() { gl_Position = ${name} * gl_Vertex; }`, 'vertex');
+        const line = source.split('\n').find((l) => l.startsWith(`const mat4 sd_${name.slice(3)} =`));
+        return line
+            .match(/mat4\((.*)\)/)[1]
+            .split(', ')
+            .map(Number);
+    };
+    const product = (a, b) =>
+        [0, 1, 2, 3].flatMap((c) => [0, 1, 2, 3].map((r) => [0, 1, 2, 3].reduce((sum, k) => sum + a[k * 4 + r] * b[c * 4 + k], 0)));
+    const close = (m, want) => m.every((v, i) => Math.abs(v - want[i]) < 1e-6);
+    const identity = [1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1];
+    const p = constant('gl_ProjectionMatrix');
+    assert.ok(close(product(p, constant('gl_ProjectionMatrixInverse')), identity));
+    assert.ok(close(product(constant('gl_ProjectionMatrixTranspose'), constant('gl_ProjectionMatrixInverseTranspose')), identity));
+    assert.ok(close(p, [2 / 800, 0, 0, 0, 0, -2 / 600, 0, 0, 0, 0, 1, 0, -1, 1, 0, 1]), 'window pixels to clip space');
+    assert.ok(close(constant('gl_ModelViewMatrixInverseTranspose'), identity));
+});

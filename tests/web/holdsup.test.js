@@ -304,7 +304,10 @@ test('a broken pair and a bad picture keep their own messages', async () => {
     const from = await reported(p);
     await edit(p, 'vertex', '#version 330\nvoid main() { gl_Position = vec4(0.0); }\n');
     await nextBuild(p, from);
-    assert.match(await text(p, '#log'), /ERROR: 0:1: "#version 330" cannot be adapted: this page runs GLSL 1\.10 or 1\.20/);
+    assert.match(
+        await text(p, '#log'),
+        /ERROR: 0:1: the program would refuse this: "#version 330" has none of the compatibility built-ins .* cannot be adapted either; write #version 120/,
+    );
     assert.deepEqual(await p.$eval('#vertex', (e) => JSON.parse(e.dataset.diagnostics).map((d) => d.line)), [1]);
     await (await p.$('#picture')).uploadFile(files.junk);
     await p.waitForFunction(() => document.getElementById('picture-status').textContent.startsWith('junk.png'));

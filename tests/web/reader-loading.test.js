@@ -28,7 +28,10 @@ test('before the parser loads, the repository pair adapts from its tokens alone'
         assert.doesNotMatch(read(source).code, /\bgl_(Vertex|MultiTexCoord0|TexCoord|FrontColor|Color|ModelViewProjectionMatrix)\b/);
         assert.equal(source.includes('GL_OES_standard_derivatives'), stage === 'fragment', `${file}: derivatives by the tokens`);
     }
-    assert.match(precheck('#version 330 core\nvoid main() {}', 'vertex').message, /"#version 330 core" cannot be adapted/);
+    assert.match(
+        precheck('#version 330 core\nvoid main() {}', 'vertex').message,
+        /"#version 330 core" has none of the compatibility built-ins .* cannot be adapted/,
+    );
 });
 
 test('a text with a for loop or an int outside brackets waits for the parser; one without does not', () => {

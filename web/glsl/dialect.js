@@ -532,10 +532,15 @@ function tokenFacts(reading, language) {
                       version.line,
                       `its desktop OpenGL reads ${words} as GLSL ES, which has no default float precision and none of the built-ins that its bitmap draws feed, and does not link it with a desktop stage; write #version 120`,
                   )
-                : webglLacks(
-                      version.line,
-                      `runs GLSL ES 1.00, which the page adapts from the program's GLSL 1.10 and 1.20 only: ${words} cannot be adapted; write #version 120`,
-                  ),
+                : Number(version.value) <= 140 || version.profile === 'compatibility'
+                  ? webglLacks(
+                        version.line,
+                        `runs GLSL ES 1.00, which the page adapts from the program's GLSL 1.10 and 1.20 only: ${words} cannot be adapted; write #version 120`,
+                    )
+                  : programRefuses(
+                        version.line,
+                        `${words} has none of the compatibility built-ins that its bitmap draws feed (#version 140 and below, or a compatibility profile, have them), so it cannot be adapted either; write #version 120`,
+                    ),
         );
     }
     let inConst = false;
@@ -649,23 +654,26 @@ function tokenFacts(reading, language) {
     return { problems, edits, texCoords, builtins };
 }
 
-// Edits that turn each converted int into a float: a decimal literal gets
-// ".0", anything else float(...) or vecN(...).
+// Edits that turn each converted int into a float: a decimal literal (maybe
+// negated) gets ".0", anything else float(...) or vecN(...). Each edit needs
+// the characters it sits beside in the user's text, not made by a macro;
+// null when one is not.
 function conversionEdits(reading, conversions) {
     const edits = [];
+    const decimal = (n) => n && n.type === 'int_constant' && /^(?:[1-9]\d*|0)$/.test(n.token);
     for (const { node, to } of conversions) {
         const start = node.location.start.offset;
         const end = trimmedEnd(reading, node);
-        const literal = node.type === 'int_constant' && /^[1-9]\d*$|^0$/.test(node.token);
-        const place = literal ? reading.map(end, end) : reading.map(start, start);
-        const close = literal ? null : reading.map(end, end);
-        if (!place || (!literal && !close)) {
-            return null; // made by a macro: no place in the text to rewrite
+        const literal = decimal(node) || (node.type === 'unary' && node.operator.literal === '-' && decimal(node.expression));
+        const first = reading.map(start, start + 1);
+        const last = reading.map(end - 1, end);
+        if (!first || !last || (literal && !reading.map(start, end))) {
+            return null;
         }
         if (literal) {
-            edits.push({ start: place[0], end: place[0], insert: '.0' });
+            edits.push({ start: last[1], end: last[1], insert: '.0' });
         } else {
-            edits.push({ start: place[0], end: place[0], insert: `${to}(` }, { start: close[0], end: close[0], insert: ')' });
+            edits.push({ start: first[0], end: first[0], insert: `${to}(` }, { start: last[1], end: last[1], insert: ')' });
         }
     }
     return edits;
