@@ -5,8 +5,10 @@
 // too (tests/web/pairs.test.js reads the same table).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <fstream>
+#include <iostream>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -134,14 +136,18 @@ TEST_P(Pairs, BuildsWhereTheTableSaysAndDrawsTheReferencesWhereBothDo) {
     // Every edit that builds in both places keeps the look: frame for frame,
     // within half the page's and the program's shared tolerance of 1 (the
     // page holds its half against the same pictures).
+    double largest = 0.0;
     for (const State &s : states) {
         myShader = shader;
         drawFrame(s.warp, s.radius, phaseOf(s.radius), 430, 280);
         const pixels::Image got = pixels::read(windowBuffer);
         const pixels::Image want = pixels::load(std::string(REFERENCE_DIR) + "/" + s.name + ".png");
         ASSERT_EQ(want.width, 800) << "missing reference " << s.name;
-        EXPECT_LE(pixels::rms(got, want), 0.5) << c.name << " at " << s.name;
+        const double rms = pixels::rms(got, want);
+        largest = std::max(largest, rms);
+        EXPECT_LE(rms, 0.5) << c.name << " at " << s.name;
     }
+    std::cout << c.name << ": largest rms against the references " << largest << "\n";
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Pairs, ::testing::ValuesIn(readCases()), [](const auto &info) {

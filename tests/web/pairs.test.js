@@ -44,9 +44,13 @@ async function typePair(p, c) {
     }));
 }
 
+// The reference states of tests/reference/, centred at (430, 280).
 for (const [state, still] of [
+    ['idle', 'idle'],
+    ['small-ring', '25,430,280'],
     ['mid-ring', '150,430,280'],
     ['near-peak', '260,430,280'],
+    ['shrinking', '80,430,280'],
 ]) {
     test(`every pair of the table at ${state}: built and drawn as the program draws it, or refused with the reason`, async () => {
         const { page: p, state: ready } = await open(chromium.browser, chromium.url(`?still=${still}`));

@@ -190,7 +190,7 @@ export function precheck(text, stage, derivatives = true) {
     if (foreign) {
         return { line: foreign.line, message: `"${foreign.word}" holds a character outside GLSL's set (ASCII letters, digits and _)` };
     }
-    const { problem } = dialectOf(text);
+    const { problem } = dialectOf(text, stage);
     if (problem) {
         return problem;
     }
@@ -216,8 +216,8 @@ export function precheck(text, stage, derivatives = true) {
 // varyings the header declares too. Returns { source, headerLines }.
 export function adapt(text, stage, other = '') {
     const reading = read(text);
-    const mine = dialectOf(text);
-    const theirs = dialectOf(other);
+    const mine = dialectOf(text, stage);
+    const theirs = dialectOf(other, stage === 'vertex' ? 'fragment' : 'vertex');
     const { edits, textureMatrices } = rename(reading, stage);
     const builtins = new Map([...mine.builtins].map((name) => [name, textureMatrices.get(name) || new Set()]));
     const texCoords = new Set([...mine.texCoords, ...theirs.texCoords]);

@@ -3,7 +3,7 @@
 // "#version 110", on a compatibility context) and WebGL 1 (GLSL ES 1.00)
 // each take, read from the source's tokens and its tree (reader.js).
 //
-// dialectOf(text) answers, for one source (either stage):
+// dialectOf(text, stage) answers, for one source:
 //   problem   null, or { line, message, refusedBy }: the first thing in the
 //             source that one of the two refuses. refusedBy 'program': the
 //             program's compiler would refuse it, so the page does not build
@@ -515,7 +515,7 @@ export function languageOf(reading) {
 const lineOfOffset = (code, offset) => code.slice(0, offset).split('\n').length;
 
 // The token-level facts and rewrites.
-function tokenFacts(reading, language) {
+function tokenFacts(reading, stage, language) {
     const { code, tokens, version } = reading;
     const problems = [];
     const edits = [];
@@ -543,6 +543,11 @@ function tokenFacts(reading, language) {
                     ),
         );
     }
+    // Lines of the user's text that the preprocessor (given the program's
+    // macros) dropped: blank in the expanded text, not in the user's.
+    const expandedLines = reading.expanded ? reading.expanded.split('\n') : null;
+    const codeLines = code.split('\n');
+    const inactive = (n) => Boolean(expandedLines) && (expandedLines[n - 1] || '').trim() === '' && codeLines[n - 1].trim() !== '';
     let inConst = false;
     let inUniform = false;
     tokens.forEach((token, i) => {
@@ -551,6 +556,20 @@ function tokenFacts(reading, language) {
         const text = token.text;
         if (text === ';') {
             inConst = inUniform = false;
+        }
+        if (token.kind === 'punctuation') {
+            const before = tokens[i - 1];
+            const after = next;
+            const joined = (t) => t && (t.end === token.start || t.start === token.end) && t.text === text;
+            const bitwise =
+                ['%', '~'].includes(text) ||
+                (['&', '|', '^'].includes(text) && !joined(before) && !joined(after)) ||
+                (['<', '>'].includes(text) && joined(after) && after.start === token.end);
+            if (bitwise && !inactive(lineOfOffset(code, token.start))) {
+                const shown = ['<', '>'].includes(text) ? text + text : text;
+                problems.push(programRefuses(line(), `the operator "${shown}" is reserved in the program's ${named}`));
+            }
+            return;
         }
         if (token.kind === 'number') {
             if (/^[^xX]*[0-9.][fF]$/.test(text) && /[.eE]/.test(text)) {
@@ -561,9 +580,28 @@ function tokenFacts(reading, language) {
         if (token.kind !== 'identifier') {
             return;
         }
+        if (text === '__VERSION__') {
+            // The program's compiler says its own version, not GLSL ES's 100.
+            edits.push({ start: token.start, end: token.end, insert: language });
+            return;
+        }
         const lineStart = code.lastIndexOf('\n', token.start - 1) + 1;
         if (code.slice(lineStart, token.start).trimStart().startsWith('#')) {
-            return; // a directive's words (#version, #extension) are the preprocessor's
+            // A directive's words are the preprocessor's; GL_ES is defined in
+            // WebGL and not in the program, so the page asks for a name
+            // that neither defines.
+            if (text === 'GL_ES') {
+                edits.push({ start: token.start, end: token.end, insert: 'sd_GL_ES' });
+            }
+            return;
+        }
+        if (inactive(lineOfOffset(code, token.start))) {
+            return; // in an #if block that the program's preprocessor drops
+        }
+        if (text.startsWith('webgl_') || text.startsWith('_webgl_')) {
+            problems.push(webglLacks(line(), `reserves the names that begin with webgl_ or _webgl_ ("${text}")`));
+        } else if (text.length > 256) {
+            problems.push(webglLacks(line(), `takes names of up to 256 characters ("${text.slice(0, 24)}…")`));
         }
         if (precisionWords.includes(text)) {
             problems.push(
@@ -602,6 +640,8 @@ function tokenFacts(reading, language) {
             problems.push(webglLacks(line(), `has no ${text} (only sampler2D and samplerCube)`));
         } else if (noSuchFunction.includes(text) && next && next.text === '(') {
             problems.push(webglLacks(line(), `has no ${text}()`));
+        } else if (stage === 'fragment' && /^texture(2D|2DProj|Cube)Lod$/.test(text) && next && next.text === '(') {
+            problems.push(programRefuses(line(), `${text}() is for the vertex stage only in the program's ${named}`));
         } else if (text === 'while') {
             problems.push(webglLacks(line(), 'runs only for loops with constant bounds, not while or do-while loops'));
         } else if (text === 'const') {
@@ -683,14 +723,17 @@ const cache = new WeakMap();
 
 // See the header. The reading's tree part is used when the parser is there;
 // until then the answer is provisional and asked again.
-export function dialectOf(text) {
+export function dialectOf(text, stage) {
     const reading = read(text);
-    const kept = cache.get(reading);
+    if (!cache.has(reading)) {
+        cache.set(reading, new Map());
+    }
+    const kept = cache.get(reading).get(stage);
     if (kept && !kept.provisional) {
         return kept;
     }
     const language = languageOf(reading);
-    const facts = tokenFacts(reading, language);
+    const facts = tokenFacts(reading, stage, language);
     const { problems, edits } = facts;
     let provisional = true;
     if (reading.parsed && reading.tree) {
@@ -735,18 +778,22 @@ export function dialectOf(text) {
     // What the program refuses comes first: then neither builds it.
     problems.sort((a, b) => (a.refusedBy === b.refusedBy ? a.line - b.line : a.refusedBy === 'program' ? -1 : 1));
     const answer = { language, problem: problems[0] || null, edits, texCoords: facts.texCoords, builtins: facts.builtins, provisional };
-    cache.set(reading, answer);
+    cache.get(reading).set(stage, answer);
     return answer;
 }
 
-// Whether a text's build must wait for the parser: a for loop (counted), or
-// an int literal outside brackets, which GLSL 1.20 may turn into a float.
+// Whether a text's build must wait for the parser: a for loop (counted), an
+// #if block (whose lines the program may drop), or an int literal outside
+// brackets, which GLSL 1.20 may turn into a float.
 export function needsParser(text) {
     const reading = read(text);
     if (reading.hasLoops) {
         return true;
     }
     const { tokens, code } = reading;
+    if (/^\s*#\s*if/m.test(code)) {
+        return true; // which lines count is the preprocessor's to say
+    }
     return tokens.some((t, i) => {
         if (t.kind !== 'number' || /[.eE]/.test(t.text) || (i > 0 && tokens[i - 1].text === '[')) {
             return false;

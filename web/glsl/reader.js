@@ -188,12 +188,13 @@ function pieceStarts(generated) {
 
 // The code (comments blanked) expanded by the preprocessor, with each piece
 // of text on the line and at the column where it was. Returns { expanded }
-// or throws what the preprocessor threw.
-function preprocess(code) {
+// or throws what the preprocessor threw. `defines` are the macros that the
+// program's compiler defines itself: __VERSION__ (and not GL_ES).
+function preprocess(code, defines) {
     const tree = lib.parsePreprocessor(code, { preserveComments: true });
     markNodes(tree);
     const starts = pieceStarts(lib.generatePreprocessed(tree));
-    lib.preprocessAst(tree);
+    lib.preprocessAst(tree, { defines });
     const generated = lib.generatePreprocessed(tree);
     let expanded = '';
     let line = 1;
@@ -668,14 +669,14 @@ const firstLine = (message) =>
 // The line where the preprocessor stopped: its error's, or else (a macro's
 // expansion says no place) the first line at which the text up to it fails
 // in the same words, found by halving.
-function failedLine(code, error) {
+function failedLine(code, error, defines) {
     if (error.location) {
         return error.location.start.line;
     }
     const lines = code.split('\n');
     const failsAt = (n) => {
         try {
-            preprocess(lines.slice(0, n).join('\n') + '\n');
+            preprocess(lines.slice(0, n).join('\n') + '\n', defines);
             return false;
         } catch (e) {
             return e.message === error.message;
@@ -699,7 +700,9 @@ function readNow(text) {
     const reading = { text, code, comments, tokens, foreign, ...lexicalFacts(code, tokens) };
     // The tree's part is read when it is first asked for.
     let part = null;
-    const parsedPart = () => (part ??= parseText(code));
+    // As the program's compiler sees it: GLSL 1.10 without a #version line.
+    const defines = { __VERSION__: reading.version ? reading.version.value : '110' };
+    const parsedPart = () => (part ??= parseText(code, defines));
     for (const key of ['parsed', 'problem', 'constants', 'tree', 'map', 'expanded', 'loading']) {
         Object.defineProperty(reading, key, { get: () => parsedPart()[key], enumerable: true });
     }
@@ -707,7 +710,7 @@ function readNow(text) {
     return reading;
 }
 
-function parseText(code) {
+function parseText(code, defines) {
     if (!lib) {
         return { ...notParsed(1, missing), loading: state === 'loading' };
     }
@@ -716,15 +719,15 @@ function parseText(code) {
     }
     let expanded;
     try {
-        ({ expanded } = preprocess(code));
+        ({ expanded } = preprocess(code, defines));
     } catch (error) {
-        return notParsed(failedLine(code, error), `the preprocessor stopped: ${firstLine(error.message)}`);
+        return notParsed(failedLine(code, error, defines), `the preprocessor stopped: ${firstLine(error.message)}`);
     }
     let tree;
     try {
         tree = lib.parse(expanded, { quiet: true, includeLocation: true });
     } catch (error) {
-        return notParsed((error.location && error.location.start.line) || 1, `the parser stopped: ${firstLine(error.message)}`);
+        return { ...notParsed((error.location && error.location.start.line) || 1, `the parser stopped: ${firstLine(error.message)}`), expanded };
     }
     const map = positionMap(code, expanded);
     return { parsed: true, problem: null, constants: constantsOf(tree, map), heaviestLoop: heaviestOf(tree), tree, map, expanded };
