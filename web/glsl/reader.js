@@ -727,7 +727,10 @@ function parseText(code, defines) {
     try {
         tree = lib.parse(expanded, { quiet: true, includeLocation: true });
     } catch (error) {
-        return { ...notParsed((error.location && error.location.start.line) || 1, `the parser stopped: ${firstLine(error.message)}`), expanded };
+        return {
+            ...notParsed((error.location && error.location.start.line) || 1, `the parser stopped: ${firstLine(error.message)}`),
+            expanded,
+        };
     }
     const map = positionMap(code, expanded);
     return { parsed: true, problem: null, constants: constantsOf(tree, map), heaviestLoop: heaviestOf(tree), tree, map, expanded };
