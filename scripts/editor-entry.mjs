@@ -9,8 +9,10 @@ export {
     highlightActiveLineGutter,
     drawSelection,
     highlightSpecialChars,
+    Decoration,
+    WidgetType,
 } from '@codemirror/view';
-export { EditorState, EditorSelection } from '@codemirror/state';
+export { EditorState, EditorSelection, StateField, StateEffect } from '@codemirror/state';
 export { history, historyKeymap, defaultKeymap, indentWithTab, isolateHistory, undo, redo } from '@codemirror/commands';
 export { StreamLanguage, syntaxHighlighting, HighlightStyle, bracketMatching, indentOnInput, indentUnit } from '@codemirror/language';
 export { search, searchKeymap, highlightSelectionMatches } from '@codemirror/search';

@@ -111,6 +111,31 @@ function nearestClamped(gl) {
     gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_WRAP_T, gl.CLAMP_TO_EDGE);
 }
 
+// A target of four 32-bit floats a pixel, where the browser can draw into
+// one (OES_texture_float, with WEBGL_color_buffer_float or its implicit
+// form); null where it cannot.
+function floatTarget(gl, width, height) {
+    if (!gl.getExtension('OES_texture_float')) {
+        return null;
+    }
+    gl.getExtension('WEBGL_color_buffer_float');
+    const texture = gl.createTexture();
+    gl.bindTexture(gl.TEXTURE_2D, texture);
+    gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, width, height, 0, gl.RGBA, gl.FLOAT, null);
+    nearestClamped(gl);
+    const framebuffer = gl.createFramebuffer();
+    gl.bindFramebuffer(gl.FRAMEBUFFER, framebuffer);
+    gl.framebufferTexture2D(gl.FRAMEBUFFER, gl.COLOR_ATTACHMENT0, gl.TEXTURE_2D, texture, 0);
+    const complete = gl.checkFramebufferStatus(gl.FRAMEBUFFER) === gl.FRAMEBUFFER_COMPLETE;
+    gl.bindFramebuffer(gl.FRAMEBUFFER, null);
+    if (!complete) {
+        gl.deleteFramebuffer(framebuffer);
+        gl.deleteTexture(texture);
+        return null;
+    }
+    return { texture, framebuffer };
+}
+
 function target(gl, width, height, format = gl.RGBA) {
     const texture = gl.createTexture();
     gl.bindTexture(gl.TEXTURE_2D, texture);
@@ -296,6 +321,8 @@ function makeObjects(gl) {
             cost: target(gl, screenW, screenH, gl.RGB),
             reference: target(gl, screenW, screenH, gl.RGB),
             edited: target(gl, screenW, screenH, gl.RGB),
+            // The inspector's values, drawn as they are (null without one).
+            float: floatTarget(gl, screenW, screenH),
         },
         programs: {
             plain: describe(gl, link(gl, plainVertex, plainFragment).program),

@@ -166,5 +166,43 @@ export function createPasses(device) {
         },
     };
 
-    return { frame, reference, edited, combine, cost, pixels };
+    // A pair's own output as float32 numbers, unblended, in the float
+    // target: at one window pixel (x, y from the top left), or over the
+    // whole frame (bottom row first). The inspector's rewritten pairs write
+    // a value there instead of a colour; `values` are their uniforms besides
+    // the frame state's.
+    const inspect = {
+        pixel(pair, x, y, frameState, values) {
+            const at = { x, y: screenH - 1 - y };
+            gl.enable(gl.SCISSOR_TEST);
+            gl.scissor(at.x, at.y, 1, 1);
+            const out = this.draw(pair, frameState, values, at, 1, 1);
+            gl.disable(gl.SCISSOR_TEST);
+            return out;
+        },
+        frame(pair, frameState, values) {
+            return this.draw(pair, frameState, values, { x: 0, y: 0 }, screenW, screenH);
+        },
+        draw(pair, frameState, values, at, w, h) {
+            gl.bindFramebuffer(gl.FRAMEBUFFER, targets.float.framebuffer);
+            gl.viewport(0, 0, screenW, screenH);
+            gl.clearColor(0, 0, 0, 0);
+            gl.clear(gl.COLOR_BUFFER_BIT);
+            blending(gl, false);
+            device.use(pair, { ...uniformsOf(pair, frameState), ...values });
+            device.drawQuad(pair, targets.myImage.texture);
+            const out = new Float32Array(w * h * 4);
+            gl.readPixels(at.x, at.y, w, h, gl.RGBA, gl.FLOAT, out);
+            return out;
+        },
+        // The canvas's own bytes at a window pixel.
+        shown(x, y) {
+            const bytes = new Uint8Array(4);
+            gl.bindFramebuffer(gl.FRAMEBUFFER, null);
+            gl.readPixels(x, screenH - 1 - y, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, bytes);
+            return [...bytes];
+        },
+    };
+
+    return { frame, reference, edited, combine, cost, pixels, inspect };
 }

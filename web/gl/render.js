@@ -54,6 +54,14 @@ export function createRenderer(canvas) {
         pairPixels: (pair, texture, frameState, blend) => passes.pixels.read(pair, texture, frameState, blend),
         texture: (width, height, bytes) => device.texture(width, height, bytes),
         cached: (key, make) => device.cached(key, make),
+        // The inspector's reads (passes.js's inspect); without a float
+        // target (canFloat false) there are none.
+        get canFloat() {
+            return Boolean(device.targets.float);
+        },
+        inspectPixel: (pair, x, y, frameState, values) => passes.inspect.pixel(pair, x, y, frameState, values),
+        inspectFrame: (pair, frameState, values) => passes.inspect.frame(pair, frameState, values),
+        shownPixel: (x, y) => passes.inspect.shown(x, y),
         // Waits until every draw asked for is done (for a benchmark's timing).
         sync: () => device.sync(),
     };

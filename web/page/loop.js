@@ -21,7 +21,7 @@ import { referenceOf, stepComparison } from '../processes/comparison.js';
 import { differenceStats } from '../processes/difference.js';
 import { restMs, standInOf, stepDrag } from '../processes/drag.js';
 import { frameStateOf } from '../program/program.js';
-import { apply, budgets, build, editedTexts, frameDue } from './state.js';
+import { apply, budgets, build, editedTexts, followInspection, frameDue } from './state.js';
 
 // While a ripple plays, the readouts follow ten times a second: text and a
 // slider redrawn every frame, or a whole frame read back for the
@@ -128,6 +128,7 @@ export function paint(page, nowMs) {
     gpuJob(page);
     advance(page, nowMs);
     drawFrame(page);
+    followInspection(page);
     showReadout(page, nowMs);
     showComparisonNumbers(page, nowMs);
     showProfile(page, nowMs);

@@ -4,9 +4,10 @@
 //                       there is no pair (or the page cannot start)
 //   data-tick           ticks the clock has run since the page loaded
 //   data-ripple-tick    ticks since the last click (123: idle)
-//   data-frames, data-builds, data-knob-values, data-comparisons
-//                       frames drawn, builds finished, a dragged knob's
-//                       values drawn, the comparison's numbers worked out
+//   data-frames, data-builds, data-knob-values, data-comparisons,
+//   data-inspections    frames drawn, builds finished, a dragged knob's
+//                       values drawn, the comparison's numbers worked out,
+//                       pixels inspected
 //   data-compare        off, building, split or difference
 //   data-drag           a knob's drag: idle, building (its stand-in), live
 //                       (drawn through it) or rebuilding (each turn built)
@@ -37,6 +38,7 @@ export function createReport(root) {
             set('compare', s.comparison.phase === 'shown' ? s.comparison.view : s.comparison.phase);
             set('drag', s.drag.phase);
             set('comparisons', s.comparisons);
+            set('inspections', s.inspections);
         },
     };
 }

@@ -29,8 +29,9 @@ import {
 } from '../processes/comparison.js';
 import { frameBudgetMs } from '../processes/cost.js';
 import { endDrag, idleDrag, restDrag, turnDrag } from '../processes/drag.js';
+import { inspect, inspectionOf, mapOf, plotOf } from '../processes/inspection.js';
 import { createClock } from '../program/clock.js';
-import { screenH, screenW } from '../program/program.js';
+import { frameStateOf, screenH, screenW } from '../program/program.js';
 import { createTimeline } from '../program/timeline.js';
 import { createReport } from './report.js';
 
@@ -218,6 +219,67 @@ export function failedToStart(root) {
     createReport(root).state('error');
 }
 
+// The inspector (processes/inspection.js): every value at a window pixel of
+// the frame on the canvas, for the pair that draws it; the row chosen gets
+// its plot over a ripple and its map over the frame. Inspected again when
+// another pair draws (a knob's turn built), at the same pixel.
+function inspectAt(page, x, y) {
+    const s = page.record;
+    const { renderer, view } = page;
+    if (!s.pairTexts) {
+        return;
+    }
+    if (!renderer.canFloat) {
+        view.showInspection({
+            x,
+            y,
+            rgba: renderer.shownPixel(x, y),
+            rows: [],
+            log: "this browser's WebGL has no float target to read values from",
+        });
+        return;
+    }
+    const kept = s.inspection && s.inspection.built;
+    const built = inspectionOf(renderer, s.pairTexts, kept);
+    const frameState = frameStateOf(s.timeline.ripple, s.pointer);
+    const result = inspect(renderer, built, x, y, frameState);
+    s.inspection = { x, y, built, frameState, result, chosen: s.inspection ? s.inspection.chosen : null };
+    ++s.inspections;
+    view.showInspection(result);
+    if (s.inspection.chosen) {
+        choose(page, s.inspection.chosen);
+    }
+}
+
+function choose(page, name) {
+    const s = page.record;
+    const inspection = s.inspection;
+    if (!inspection || !inspection.built.candidate) {
+        return;
+    }
+    const item = inspection.built.items.find((i) => i.name === name);
+    inspection.chosen = item ? name : null;
+    if (!item || !item.chunks) {
+        page.view.showInspected(null);
+        return;
+    }
+    const { renderer } = page;
+    const plot = plotOf(renderer, inspection.built, item, inspection.x, inspection.y, {
+        x: inspection.frameState.mouseX,
+        y: inspection.frameState.mouseY,
+    });
+    const map = mapOf(renderer, inspection.built, item, inspection.frameState);
+    page.view.showInspected({ name, plot, map });
+}
+
+// After a paint: a new pair drawn is inspected again at the same pixel.
+export function followInspection(page) {
+    const s = page.record;
+    if (s.inspection && s.pairTexts && !sameTexts(s.inspection.built.texts, s.pairTexts)) {
+        inspectAt(page, s.inspection.x, s.inspection.y);
+    }
+}
+
 function initialRecord(still) {
     const s = {
         repository: { vertex: '', fragment: '' },
@@ -241,6 +303,8 @@ function initialRecord(still) {
         builds: 0,
         knobValues: 0, // values of a dragged knob drawn through its stand-in
         comparisons: 0, // the comparison's numbers worked out
+        inspection: null, // { x, y, built, frameState, result, chosen }: the pixel inspected
+        inspections: 0, // pixels inspected so far
         due: { frame: true, readout: true, profile: true, comparison: false },
         readoutMs: -Infinity,
         comparedMs: -Infinity,
@@ -281,5 +345,14 @@ export function createPage({ renderer, editors, view, root, still, now = () => p
             view.sayContextLost();
         },
         restore: () => restore(page),
+        inspect: (x, y) => inspectAt(page, x, y),
+        choose: (name) => choose(page, name),
+        stopInspecting() {
+            if (s.inspection && s.inspection.built.candidate) {
+                renderer.discard(s.inspection.built.candidate);
+            }
+            s.inspection = null;
+            view.showInspection(null);
+        },
     });
 }

@@ -202,6 +202,34 @@ function wireComparison({ page, document, $ }) {
     });
 }
 
+// The inspector: the toggle, and a pixel picked with it on or with Alt.
+function wireInspector({ page, view, $ }) {
+    const canvas = $('frame');
+    const toggle = $('inspect');
+    view.onChoose((name) => page.choose(name));
+    toggle.addEventListener('click', () => {
+        const on = toggle.getAttribute('aria-pressed') !== 'true';
+        toggle.setAttribute('aria-pressed', String(on));
+        if (!on) {
+            page.stopInspecting();
+        }
+    });
+    canvas.addEventListener(
+        'pointerdown',
+        (event) => {
+            if (!event.altKey && toggle.getAttribute('aria-pressed') !== 'true') {
+                return;
+            }
+            // Inspected where it is: neither the pointer nor the ripple moves.
+            event.stopImmediatePropagation();
+            event.preventDefault();
+            const at = windowPoint(canvas, event);
+            page.inspect(Math.floor(at.x), Math.floor(at.y));
+        },
+        { capture: true },
+    );
+}
+
 // The pointer and keys on the picture, in whole window pixels.
 function wirePointer({ page, $ }) {
     const canvas = $('frame');
@@ -392,6 +420,7 @@ export function createControls(parts) {
     wirePictures(c);
     wireTimeline(c);
     wireComparison(c);
+    wireInspector(c);
     wirePointer(c);
     wireShare(c);
     wireRecord(c);

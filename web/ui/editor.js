@@ -52,7 +52,46 @@ function looks({ HighlightStyle, EditorView, tags }) {
 }
 
 // The editor's CodeMirror view over `doc`; listener(update) hears every change.
-function makeView(cm, element, doc, { labelledBy, describedBy }, listener) {
+// Notes at the ends of lines ([{ line, text }]), set whole with the
+// effect: the inspector's values beside the lines that set them.
+function notesField(cm) {
+    class Note extends cm.WidgetType {
+        constructor(text) {
+            super();
+            this.text = text;
+        }
+        eq(other) {
+            return other.text === this.text;
+        }
+        toDOM() {
+            const span = document.createElement('span');
+            span.className = 'cm-inspected';
+            span.textContent = this.text;
+            return span;
+        }
+    }
+    const setNotes = cm.StateEffect.define();
+    const field = cm.StateField.define({
+        create: () => cm.Decoration.none,
+        update(notes, tr) {
+            for (const effect of tr.effects) {
+                if (effect.is(setNotes)) {
+                    const doc = tr.state.doc;
+                    const marks = effect.value
+                        .filter((n) => n.line >= 1 && n.line <= doc.lines)
+                        .sort((a, b) => a.line - b.line)
+                        .map((n) => cm.Decoration.widget({ widget: new Note(n.text), side: 1 }).range(doc.line(n.line).to));
+                    return cm.Decoration.set(marks);
+                }
+            }
+            return tr.docChanged ? cm.Decoration.none : notes;
+        },
+        provide: (f) => cm.EditorView.decorations.from(f),
+    });
+    return { field, setNotes };
+}
+
+function makeView(cm, element, doc, { labelledBy, describedBy }, notes, listener) {
     const { colours, theme } = looks(cm);
     return new cm.EditorView({
         parent: element,
@@ -73,6 +112,7 @@ function makeView(cm, element, doc, { labelledBy, describedBy }, listener) {
                 cm.highlightSelectionMatches(),
                 cm.search({ top: true }),
                 cm.lintGutter(),
+                notes.field,
                 cm.keymap.of([cm.indentWithTab, ...cm.defaultKeymap, ...cm.historyKeymap, ...cm.searchKeymap, ...cm.lintKeymap]),
                 theme,
                 cm.EditorView.contentAttributes.of({
@@ -95,7 +135,8 @@ export function createEditor({ element, fileName, labelledBy, describedBy }) {
     let group = null; // the knob drag the last change belonged to
     let cm = null; // CodeMirror, once loaded
     let view = null;
-    const held = { text: '', selection: [0, 0], diagnostics: [] }; // until then
+    let notes = null; // the notes' field and effect, once loaded
+    const held = { text: '', selection: [0, 0], diagnostics: [], notes: [] }; // until then
     const typed = () => {
         handlers.onInput();
         clearTimeout(timer);
@@ -157,7 +198,8 @@ export function createEditor({ element, fileName, labelledBy, describedBy }) {
     // shows the text in it.
     const attach = async () => {
         cm = await import('../vendor/codemirror.js');
-        view = makeView(cm, element, held.text, { labelledBy, describedBy }, (update) => {
+        notes = notesField(cm);
+        view = makeView(cm, element, held.text, { labelledBy, describedBy }, notes, (update) => {
             // Typing, pasting, Tab, undo: every edit of the user's.
             const own = update.transactions.some((tr) => tr.docChanged && !tr.isUserEvent('set') && !tr.isUserEvent('input.type.knob'));
             if (own) {
@@ -167,6 +209,7 @@ export function createEditor({ element, fileName, labelledBy, describedBy }) {
         });
         view.dispatch({ selection: cm.EditorSelection.range(...held.selection) });
         showDiagnostics();
+        view.dispatch({ effects: notes.setNotes.of(held.notes) });
         element.dataset.editor = 'ready';
     };
 
@@ -179,6 +222,15 @@ export function createEditor({ element, fileName, labelledBy, describedBy }) {
         },
         get text() {
             return text();
+        },
+        // Notes beside lines ([{ line, text }], [] for none), also on the
+        // element as JSON in data-notes; an edit of the text drops them.
+        annotate(list) {
+            held.notes = list;
+            element.dataset.notes = JSON.stringify(list);
+            if (view) {
+                view.dispatch({ effects: notes.setNotes.of(list) });
+            }
         },
         // Replaces the whole text, as one step of the undo history, without
         // an edit of its own (no rebuild): Revert, a link's pair.

@@ -5,6 +5,7 @@
 // The page state (page/state.js) and the controls decide when; this module
 // only writes the elements, and keeps nothing of its own.
 
+import { inspectorWords } from './inspector.js';
 import { frameBudgetMs } from '../processes/cost.js';
 import { maxLoopRuns } from '../glsl/loops.js';
 import { verdicts } from '../processes/build.js';
@@ -315,6 +316,7 @@ export function createView(document, editors) {
         ...comparisonWords(parts),
         ...profileWords(parts),
         ...fileWords(parts),
+        ...inspectorWords(parts),
     };
     return view;
 }

@@ -1,0 +1,165 @@
+// The pixel inspector: every value of the pair at one pixel, drawn by the
+// pair on the GPU into a float target. Checked against what the values are
+// by construction: the uniforms of a ?still= state, a small pair whose
+// values are plain expressions of gl_FragCoord, and the repository's pair
+// ahead of, on and behind the front, where toPixel, dist and s have closed
+// forms; the colour against the canvas; a value's plot over a ripple and its
+// map over the frame; a knob's turn followed.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { browserSuite, canvasPoint, edit, grab, nextBuild, open, pixel, reported, turnKnob } from '../../testkit/browser.js';
+import { idleState, phaseOf, rippleStep, startRipple } from '../../web/program/program.js';
+
+const chromium = browserSuite();
+const f32 = Math.fround;
+
+// Alt-clicks window pixel (x, y) and returns what the inspector shows.
+async function inspectAt(p, x, y, { alt = true } = {}) {
+    const from = await reported(p);
+    const at = await canvasPoint(p, x, y);
+    if (alt) {
+        await p.keyboard.down('Alt');
+    }
+    await p.mouse.click(at.x, at.y);
+    if (alt) {
+        await p.keyboard.up('Alt');
+    }
+    await p.waitForFunction((n) => Number(document.documentElement.dataset.inspections) > n, { timeout: 60000 }, from.inspections);
+    return shown(p);
+}
+
+const shown = (p) =>
+    p.evaluate(() => {
+        const panel = document.getElementById('inspector');
+        const rows = Object.fromEntries(
+            [...panel.querySelectorAll('[data-var]')].map((r) => [
+                r.dataset.var,
+                { type: r.dataset.type, value: r.dataset.value.split(',') },
+            ]),
+        );
+        return { x: Number(panel.dataset.x), y: Number(panel.dataset.y), rgba: panel.dataset.rgba, rows, order: Object.keys(rows) };
+    });
+
+// The float32 numbers a row holds (written so that they read back as themselves).
+const numbers = (row) => row.value.map((v) => f32(Number(v)));
+
+test('the uniforms and varyings at a ?still= state, exactly, and the colour as the canvas has it', async () => {
+    const { page: p } = await open(chromium.browser, chromium.url('?still=150,400,300'));
+    const got = await inspectAt(p, 420, 300);
+    assert.deepEqual([got.x, got.y], [420, 300]);
+    assert.deepEqual(numbers(got.rows.radius), [150]);
+    assert.deepEqual(numbers(got.rows.dt), [phaseOf(150)]);
+    assert.deepEqual(numbers(got.rows.dim), [800, 600]);
+    // The vertex stage aims at the middle of the pointer's pixel, y from the bottom.
+    assert.deepEqual(numbers(got.rows.centre), [400.5, 299.5]);
+    assert.deepEqual(got.rows.tex.value, ['unit 0']);
+    assert.equal(got.rgba, pixel(await grab(p), 420, 300).join(','));
+    // Uniforms and varyings first, then main's variables, in source order.
+    assert.deepEqual(got.order.slice(0, 7), ['tex', 'radius', 'dt', 'dim', 'strength', 'centre', 'uv']);
+    // Beside their lines in the editor.
+    const notes = await p.$eval('#fragment', (e) => JSON.parse(e.dataset.notes));
+    const source = await p.$eval('#fragment', (e) => e.value.split('\n'));
+    const dist = notes.find((n) => n.text.startsWith('dist = '));
+    assert.match(source[dist.line - 1], /float dist = /);
+    await p.close();
+});
+
+test("a pair of plain expressions: a float, a vec2 and a bool of gl_FragCoord, and an int loop's last run", async () => {
+    const { page: p } = await open(chromium.browser, chromium.url('?still=idle'));
+    const fragment = `#version 120
+uniform sampler2D tex;
+void main() {
+    float half_x = gl_FragCoord.x * 0.5;
+    vec2 at = gl_FragCoord.xy + vec2(0.25, -0.25);
+    bool right = gl_FragCoord.x > 100.0;
+    float sum = 0.0;
+    for (int i = 0; i < 4; ++i) {
+        sum += float(i);
+    }
+    gl_FragColor = texture2D(tex, gl_TexCoord[0].st) + vec4(half_x * 0.0);
+}
+`;
+    const from = await reported(p);
+    await edit(p, 'fragment', fragment);
+    await nextBuild(p, from);
+    for (const [x, y] of [
+        [37, 50],
+        [650, 411],
+    ]) {
+        const got = await inspectAt(p, x, y);
+        const fx = x + 0.5;
+        const fy = 600 - 1 - y + 0.5;
+        assert.deepEqual(numbers(got.rows.half_x), [f32(fx * 0.5)]);
+        assert.deepEqual(numbers(got.rows.at), [f32(fx + 0.25), f32(fy - 0.25)]);
+        assert.deepEqual(got.rows.right.value, [String(fx > 100)]);
+        assert.deepEqual(numbers(got.rows.sum), [6]);
+        assert.deepEqual(numbers(got.rows.i), [3], 'the index after the last run');
+    }
+    const loopNote = await p.$eval('[data-var="sum"]', (e) => e.textContent);
+    assert.match(loopNote, /after the last run of its loop/);
+    await p.close();
+});
+
+test("the repository's pair ahead of, on and behind the front: toPixel, dist and s, then a plot and a map", async () => {
+    const { page: p } = await open(chromium.browser, chromium.url('?still=150,400,300'));
+    // The centre is (400.5, 299.5) from the bottom left; pixel (x, 300) from
+    // the top left has its centre at (x + 0.5, 299.5).
+    for (const [x, where] of [
+        [600, 'ahead'],
+        [550, 'on the front'],
+        [500, 'behind'],
+    ]) {
+        const got = await inspectAt(p, x, 300);
+        const dx = x - 400;
+        assert.deepEqual(numbers(got.rows.toPixel), [dx, 0], where);
+        const dist = numbers(got.rows.dist)[0];
+        assert.ok(Math.abs(dist - dx) <= dx * 2 ** -22, `${where}: dist ${dist}, not ${dx}`);
+        assert.ok(Math.abs(numbers(got.rows.s)[0] - (dist - 150)) <= 1e-4, `${where}: s ${got.rows.s.value}`);
+        assert.equal(Math.sign(Math.round(numbers(got.rows.s)[0])), Math.sign(dx - 150), where);
+    }
+    // s over the ripple at this pixel (500, 300): dist less each tick's radius.
+    const from = await reported(p);
+    await p.focus('[data-var="s"]');
+    await p.keyboard.press('Enter');
+    await p.waitForFunction(() => document.getElementById('inspector-plot').dataset.samples, { timeout: 60000 });
+    const samples = await p.$eval('#inspector-plot', (e) => JSON.parse(e.dataset.samples));
+    assert.equal(samples.length, 124);
+    const ripple = idleState();
+    startRipple(ripple);
+    samples.forEach(({ tick, value }, k) => {
+        assert.equal(tick, k);
+        if (k > 0) {
+            rippleStep(ripple);
+        }
+        assert.ok(Math.abs(value - (100 - ripple.radius)) <= 1e-3, `tick ${k}: s ${value}, radius ${ripple.radius}`);
+    });
+    // dist over the frame: from 0 at the centre to 500 at the far corners.
+    await p.click('[data-var="dist"]');
+    await p.waitForFunction(() => document.getElementById('inspector-map').dataset.range?.startsWith('0,'), { timeout: 60000 });
+    const [min, max] = (await p.$eval('#inspector-map', (e) => e.dataset.range)).split(',').map(Number);
+    assert.equal(min, 0);
+    assert.ok(Math.abs(max - 500) <= 1e-3, `max ${max}`);
+    assert.equal((await reported(p)).inspections, from.inspections, 'choosing a row inspects no other pixel');
+    await p.close();
+});
+
+test('the inspected pixel follows a knob, and the toggle inspects with a plain click without starting a ripple', async () => {
+    const { page: p } = await open(chromium.browser, chromium.url('?still=150,400,300'));
+    await p.click('#inspect');
+    assert.equal(await p.$eval('#inspect', (e) => e.getAttribute('aria-pressed')), 'true');
+    const before = await reported(p);
+    const got = await inspectAt(p, 500, 300, { alt: false });
+    assert.ok(Math.abs(Number(got.rows.k.value[0]) - 6.2831853 / 40) <= 1e-7, `k ${got.rows.k.value}`);
+    assert.equal((await reported(p)).rippleTick, before.rippleTick, 'no ripple started');
+    const count = (await reported(p)).inspections;
+    await turnKnob(p, 'wavelength', 80);
+    await p.waitForFunction((n) => Number(document.documentElement.dataset.inspections) > n, { timeout: 60000 }, count);
+    const after = await shown(p);
+    assert.deepEqual([after.x, after.y], [500, 300]);
+    const k = Number(after.rows.k.value[0]);
+    assert.ok(Math.abs(k - 6.2831853 / 80) <= 1e-7, `k ${k} after the turn`);
+    await p.click('#inspect');
+    assert.equal(await p.$eval('#inspector', (e) => e.hidden), true);
+    assert.deepEqual(await p.$eval('#fragment', (e) => JSON.parse(e.dataset.notes)), [], 'the notes go with it');
+    await p.close();
+});

@@ -1,0 +1,144 @@
+// The inspector's panel: the pixel, its colour, a row for every value of the
+// pair there (processes/inspection.js reads them from the GPU), and for the
+// row chosen its plot over a ripple and its map over the frame.
+//
+//   #inspect            the toggle (aria-pressed): a click on the picture
+//                       then inspects instead of starting a ripple; Alt-click
+//                       inspects at any time
+//   #inspector          data-x, data-y (window pixels from the top left, as
+//                       the program's mouse), data-rgba ("r,g,b,a", the
+//                       canvas's bytes there)
+//   [data-var="NAME"]   a row: data-value the components as float32 numbers,
+//                       comma-separated (bools true/false), data-type
+//   #inspector-plot     data-samples: JSON [{ "tick": k, "value": v }]
+//   #inspector-map      data-range: "min,max" of what the map shows
+
+import { screenH, screenW } from '../program/program.js';
+
+const kinds = { uniform: 'uniform', varying: 'varying', variable: '' };
+
+function row(document, r, choose) {
+    const tr = document.createElement('tr');
+    tr.dataset.var = r.name;
+    tr.dataset.type = r.type;
+    tr.dataset.value = r.text.join(',');
+    tr.tabIndex = 0;
+    const note = r.inLoop ? ' (after the last run of its loop)' : '';
+    for (const text of [r.name, `${kinds[r.kind] ? kinds[r.kind] + ' ' : ''}${r.type}`, r.text.join(', ') + note, String(r.line)]) {
+        const td = document.createElement('td');
+        td.textContent = text;
+        tr.append(td);
+    }
+    tr.addEventListener('click', () => choose(r.name));
+    tr.addEventListener('keydown', (event) => {
+        if (event.key === 'Enter') {
+            event.preventDefault();
+            choose(r.name);
+        }
+    });
+    return tr;
+}
+
+function plot(canvas, name, samples) {
+    canvas.dataset.samples = JSON.stringify(samples);
+    const g = canvas.getContext('2d');
+    const { width: w, height: h } = canvas;
+    g.fillStyle = '#1b2129';
+    g.fillRect(0, 0, w, h);
+    const series = samples.map((s) => (Array.isArray(s.value) ? s.value : [s.value]));
+    const all = series.flat().filter(Number.isFinite);
+    const min = Math.min(...all, 0);
+    const max = Math.max(...all, min + 1e-6);
+    const left = 60;
+    const right = w - 10;
+    const top = 16;
+    const bottom = h - 22;
+    const xOf = (tick) => left + (tick / Math.max(samples.length - 1, 1)) * (right - left);
+    const yOf = (v) => bottom - ((v - min) / (max - min)) * (bottom - top);
+    g.font = '12px ui-monospace, monospace';
+    g.fillStyle = '#9aa5b1';
+    g.fillText(`${name} at the pixel, ticks 0–${samples.length - 1} of a ripple`, left, 12);
+    g.fillText(String(Number(max.toPrecision(4))), 4, top + 4);
+    g.fillText(String(Number(min.toPrecision(4))), 4, bottom);
+    g.fillText('tick', right - 26, h - 6);
+    const colours = ['#f78fb3', '#7ec8e3', '#c3e88d', '#ffcb6b'];
+    series[0].forEach((_, c) => {
+        g.strokeStyle = colours[c % colours.length];
+        g.beginPath();
+        series.forEach((values, tick) => (tick ? g.lineTo(xOf(tick), yOf(values[c])) : g.moveTo(xOf(tick), yOf(values[c]))));
+        g.stroke();
+    });
+}
+
+// The value over the frame: one component in grey, two to four as red,
+// green and blue, each scaled from the range's min (black) to its max.
+function map(canvas, { floats, count, min, max }) {
+    canvas.dataset.range = `${min},${max}`;
+    const g = canvas.getContext('2d');
+    const image = g.createImageData(screenW, screenH);
+    const span = max > min ? max - min : 1;
+    for (let y = 0; y < screenH; ++y) {
+        const from = (screenH - 1 - y) * screenW * 4; // the floats are bottom row first
+        for (let x = 0; x < screenW; ++x) {
+            const i = from + x * 4;
+            const o = (y * screenW + x) * 4;
+            const scaled = (c) => Math.round(((floats[i + c] - min) / span) * 255);
+            if (count === 1) {
+                image.data[o] = image.data[o + 1] = image.data[o + 2] = scaled(0);
+            } else {
+                for (let c = 0; c < 3; ++c) {
+                    image.data[o + c] = c < count ? scaled(c) : 0;
+                }
+            }
+            image.data[o + 3] = 255;
+        }
+    }
+    g.putImageData(image, 0, 0);
+}
+
+// The view's part for the inspector.
+// The values beside the lines that declare them, one note a line.
+function notesOf(rows) {
+    const byLine = new Map();
+    for (const r of rows) {
+        byLine.set(r.line, [...(byLine.get(r.line) || []), `${r.name} = ${r.text.join(', ')}`]);
+    }
+    return [...byLine].map(([line, texts]) => ({ line, text: texts.join('; ') }));
+}
+
+export function inspectorWords({ document, $, editors }) {
+    let choose = () => {};
+    return {
+        onChoose(f) {
+            choose = f;
+        },
+        // A result of processes/inspection.js's inspect(), or null to close.
+        showInspection(result) {
+            const panel = $('inspector');
+            panel.hidden = !result;
+            editors.fragment.annotate(result ? notesOf(result.rows) : []);
+            if (!result) {
+                $('inspector-chosen').hidden = true;
+                $('inspector-pixel').textContent = '';
+                return;
+            }
+            Object.assign(panel.dataset, { x: result.x, y: result.y, rgba: result.rgba.join(',') });
+            $('inspector-pixel').textContent = `pixel (${result.x}, ${result.y}) from the top left · colour ${result.rgba.join(', ')}`;
+            $('inspector-note').textContent = result.log;
+            $('inspector-values').tBodies[0].replaceChildren(...result.rows.map((r) => row(document, r, (name) => choose(name))));
+        },
+        // { name, plot, map } for the row chosen, or null.
+        showInspected(chosen) {
+            $('inspector-chosen').hidden = !chosen;
+            for (const tr of $('inspector-values').tBodies[0].rows) {
+                tr.setAttribute('aria-selected', String(Boolean(chosen) && tr.dataset.var === chosen.name));
+            }
+            if (!chosen) {
+                return;
+            }
+            plot($('inspector-plot'), chosen.name, chosen.plot);
+            map($('inspector-map'), chosen.map);
+            $('inspector-range').textContent = `${chosen.name} over the frame, from ${chosen.map.min} (dark) to ${chosen.map.max} (bright)`;
+        },
+    };
+}
