@@ -7,7 +7,7 @@
 // map over the frame; a knob's turn followed.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { browserSuite, canvasPoint, edit, grab, nextBuild, open, pixel, reported, turnKnob } from '../../testkit/browser.js';
+import { browserSuite, canvasPoint, edit, grab, nextBuild, open, pixel, reported, turnKnob, waitForState } from '../../testkit/browser.js';
 import { idleState, phaseOf, rippleStep, startRipple } from '../../web/program/program.js';
 
 const chromium = browserSuite();
@@ -162,4 +162,31 @@ test('the inspected pixel follows a knob, and the toggle inspects with a plain c
     assert.equal(await p.$eval('#inspector', (e) => e.hidden), true);
     assert.deepEqual(await p.$eval('#fragment', (e) => JSON.parse(e.dataset.notes)), [], 'the notes go with it');
     await p.close();
+});
+
+test('without a float target the values are packed into bytes, and are the same float32 numbers', async () => {
+    const values = async (hideFloat) => {
+        const p = await chromium.browser.newPage();
+        await p.setViewport({ width: 1400, height: 1000 });
+        if (hideFloat) {
+            await p.evaluateOnNewDocument(() => {
+                const own = WebGLRenderingContext.prototype.getExtension;
+                WebGLRenderingContext.prototype.getExtension = function (name) {
+                    return name === 'OES_texture_float' ? null : own.call(this, name);
+                };
+            });
+        }
+        await p.goto(chromium.url('?still=150,400,300'));
+        await waitForState(p);
+        const got = await inspectAt(p, 530, 280);
+        const note = await p.$eval('#inspector-note', (e) => e.textContent);
+        await p.close();
+        return { rows: got.rows, note };
+    };
+    const float = await values(false);
+    const bytes = await values(true);
+    assert.match(float.note, /float target/);
+    assert.match(bytes.note, /packed into bytes/);
+    assert.deepEqual(bytes.rows, float.rows);
+    assert.ok(Object.keys(bytes.rows).length > 40);
 });

@@ -183,16 +183,35 @@ export function createPasses(device) {
         frame(pair, frameState, values) {
             return this.draw(pair, frameState, values, { x: 0, y: 0 }, screenW, screenH);
         },
+        // Into the float target where there is one; otherwise each of the
+        // four components as the bytes of its float32 (the pair's
+        // sd_bytesOf) into windowBuffer, read back as float32 again.
         draw(pair, frameState, values, at, w, h) {
-            gl.bindFramebuffer(gl.FRAMEBUFFER, targets.float.framebuffer);
-            gl.viewport(0, 0, screenW, screenH);
-            gl.clearColor(0, 0, 0, 0);
-            gl.clear(gl.COLOR_BUFFER_BIT);
-            blending(gl, false);
-            device.use(pair, { ...uniformsOf(pair, frameState), ...values });
-            device.drawQuad(pair, targets.myImage.texture);
+            const float = Boolean(targets.float);
             const out = new Float32Array(w * h * 4);
-            gl.readPixels(at.x, at.y, w, h, gl.RGBA, gl.FLOAT, out);
+            const pass = (target, extra) => {
+                gl.bindFramebuffer(gl.FRAMEBUFFER, target.framebuffer);
+                gl.viewport(0, 0, screenW, screenH);
+                gl.clearColor(0, 0, 0, 0);
+                gl.clear(gl.COLOR_BUFFER_BIT);
+                blending(gl, false);
+                device.use(pair, { ...uniformsOf(pair, frameState), ...values, ...extra });
+                device.drawQuad(pair, targets.myImage.texture);
+            };
+            if (float) {
+                pass(targets.float, { sd_bytes: false });
+                gl.readPixels(at.x, at.y, w, h, gl.RGBA, gl.FLOAT, out);
+                return out;
+            }
+            const bytes = new Uint8Array(w * h * 4);
+            for (let c = 0; c < 4; ++c) {
+                pass(targets.windowBuffer, { sd_bytes: true, sd_component: c });
+                gl.readPixels(at.x, at.y, w, h, gl.RGBA, gl.UNSIGNED_BYTE, bytes);
+                const words = new Float32Array(bytes.buffer);
+                for (let i = 0; i < w * h; ++i) {
+                    out[i * 4 + c] = words[i];
+                }
+            }
             return out;
         },
         // The canvas's own bytes at a window pixel.

@@ -54,8 +54,8 @@ export function createRenderer(canvas) {
         pairPixels: (pair, texture, frameState, blend) => passes.pixels.read(pair, texture, frameState, blend),
         texture: (width, height, bytes) => device.texture(width, height, bytes),
         cached: (key, make) => device.cached(key, make),
-        // The inspector's reads (passes.js's inspect); without a float
-        // target (canFloat false) there are none.
+        // The inspector's reads (passes.js's inspect): through a float
+        // target (canFloat) or, without one, packed into bytes.
         get canFloat() {
             return Boolean(device.targets.float);
         },

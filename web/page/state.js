@@ -229,16 +229,6 @@ function inspectAt(page, x, y) {
     if (!s.pairTexts) {
         return;
     }
-    if (!renderer.canFloat) {
-        view.showInspection({
-            x,
-            y,
-            rgba: renderer.shownPixel(x, y),
-            rows: [],
-            log: "this browser's WebGL has no float target to read values from",
-        });
-        return;
-    }
     const kept = s.inspection && s.inspection.built;
     const built = inspectionOf(renderer, s.pairTexts, kept);
     const frameState = frameStateOf(s.timeline.ripple, s.pointer);

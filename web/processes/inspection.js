@@ -70,7 +70,8 @@ export function inspect(renderer, inspection, x, y, frameState) {
         const value = valueAt(renderer, inspection, item, x, y, frameState);
         return { ...item, value, text: shown(value) };
     });
-    return { x, y, rgba, rows, log: '' };
+    const how = renderer.canFloat ? 'read from a float target' : "packed into bytes (this browser's WebGL has no float target)";
+    return { x, y, rgba, rows, log: `Values ${how}.` };
 }
 
 // One value at the pixel over ticks 0 to the last of a ripple started at the
