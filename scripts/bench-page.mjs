@@ -35,6 +35,7 @@ const rows = {
     draws: [],
     firstFrame: [],
     read: [],
+    inspector: [],
 };
 
 // What the shader reader takes to read the repository's fragment source
@@ -119,6 +120,34 @@ async function ripplePace(page) {
         return { frames: (Number(d.frames) - frames) / seconds, paints: paints / seconds };
     });
 }
+// The inspector on the repository's pair at ?still=150,400,300 (a page of
+// its own): the first pixel (its build, then its values), a second pixel
+// (the build kept), and a row's plot and map, as the page reports them.
+async function inspectorCosts() {
+    const { page } = await open(chromium.browser, `${server.base}/web/index.html?still=150,400,300`);
+    const inspectAt = async (x, y) => {
+        const from = Number(await page.evaluate(() => document.documentElement.dataset.inspections || 0));
+        const at = await canvasPoint(page, x, y);
+        await page.keyboard.down('Alt');
+        await page.mouse.click(at.x, at.y);
+        await page.keyboard.up('Alt');
+        await page.waitForFunction(
+            (n) => Number(document.documentElement.dataset.inspections) > n,
+            { polling: 'raf', timeout: 60000 },
+            from,
+        );
+        await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+        return page.evaluate(() => JSON.parse(document.documentElement.dataset.inspectorMs));
+    };
+    const first = await inspectAt(530, 280);
+    const second = await inspectAt(500, 300);
+    await page.$eval('[data-var="s"]', (e) => e.click());
+    await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+    const chosen = await page.evaluate(() => JSON.parse(document.documentElement.dataset.inspectorMs));
+    await page.close();
+    return { build: first.build, first: first.pixel, pixel: second.pixel, plot: chosen.plot, map: chosen.map };
+}
+
 // The same with the comparison shown as view.
 async function comparedPace(page, view) {
     // Chosen in the page, so that the window does not scroll to the control.
@@ -202,6 +231,7 @@ try {
         await addLoopBoundKnob(page);
         rows.rebuilds.push((await dragRate(page, 'taps')).perSecond);
         await page.close();
+        rows.inspector.push(await inspectorCosts());
     }
 } finally {
     await chromium.close();
@@ -224,4 +254,8 @@ console.log(`| from the last move to the text's build | ${median(rows.rest).toFi
 console.log(`| rebuilds a second while a knob with no stand-in (a loop bound) is dragged | ${median(rows.rebuilds).toFixed(1)} |`);
 console.log(`| from the address to the first frame | ${median(rows.firstFrame).toFixed(0)} ms |`);
 console.log(`| the shader reader reading the repository's fragment source | ${median(rows.read).toFixed(0)} ms |`);
+const inspected = (key) => median(rows.inspector.map((d) => d[key])).toFixed(0);
+console.log(`| the inspector: building its program, then a pixel's 51 values | ${inspected('build')} ms, then ${inspected('first')} ms |`);
+console.log(`| the inspector: another pixel (the program kept) | ${inspected('pixel')} ms |`);
+console.log(`| the inspector: a value's plot over 124 ticks, its map over the frame | ${inspected('plot')} ms, ${inspected('map')} ms |`);
 console.log(`all: ${JSON.stringify(rows)}`);

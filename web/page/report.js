@@ -14,6 +14,8 @@
 //   data-frame-cost, data-frame-cost-patches
 //                       the last build's estimate and its patches
 //   data-record-seconds how long the last clip took
+//   data-inspector-ms   what the last inspection took, as JSON { build,
+//                       pixel, plot, map } in milliseconds
 
 export function createReport(root) {
     const set = (key, value) => {
@@ -39,6 +41,9 @@ export function createReport(root) {
             set('drag', s.drag.phase);
             set('comparisons', s.comparisons);
             set('inspections', s.inspections);
+            if (s.inspectorMs) {
+                set('inspectorMs', JSON.stringify(s.inspectorMs));
+            }
         },
     };
 }

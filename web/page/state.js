@@ -230,9 +230,12 @@ function inspectAt(page, x, y) {
         return;
     }
     const kept = s.inspection && s.inspection.built;
+    const started = page.now();
     const built = inspectionOf(renderer, s.pairTexts, kept);
+    const read = page.now();
     const frameState = frameStateOf(s.timeline.ripple, s.pointer);
     const result = inspect(renderer, built, x, y, frameState);
+    s.inspectorMs = { build: read - started, pixel: page.now() - read };
     s.inspection = { x, y, built, frameState, result, chosen: s.inspection ? s.inspection.chosen : null };
     ++s.inspections;
     view.showInspection(result);
@@ -254,11 +257,14 @@ function choose(page, name) {
         return;
     }
     const { renderer } = page;
+    const started = page.now();
     const plot = plotOf(renderer, inspection.built, item, inspection.x, inspection.y, {
         x: inspection.frameState.mouseX,
         y: inspection.frameState.mouseY,
     });
+    const plotted = page.now();
     const map = mapOf(renderer, inspection.built, item, inspection.frameState);
+    Object.assign(s.inspectorMs, { plot: plotted - started, map: page.now() - plotted });
     page.view.showInspected({ name, plot, map });
 }
 
@@ -295,6 +301,7 @@ function initialRecord(still) {
         comparisons: 0, // the comparison's numbers worked out
         inspection: null, // { x, y, built, frameState, result, chosen }: the pixel inspected
         inspections: 0, // pixels inspected so far
+        inspectorMs: null, // what the last inspection took: { build, pixel, plot, map }
         due: { frame: true, readout: true, profile: true, comparison: false },
         readoutMs: -Infinity,
         comparedMs: -Infinity,

@@ -13,6 +13,7 @@
 //   #inspector-plot     data-samples: JSON [{ "tick": k, "value": v }]
 //   #inspector-map      data-range: "min,max" of what the map shows
 
+import { float32Text } from '../processes/inspection.js';
 import { screenH, screenW } from '../program/program.js';
 
 const kinds = { uniform: 'uniform', varying: 'varying', variable: '' };
@@ -73,7 +74,7 @@ function plot(canvas, name, samples) {
 // The value over the frame: one component in grey, two to four as red,
 // green and blue, each scaled from the range's min (black) to its max.
 function map(canvas, { floats, count, min, max }) {
-    canvas.dataset.range = `${min},${max}`;
+    canvas.dataset.range = `${float32Text(min)},${float32Text(max)}`;
     const g = canvas.getContext('2d');
     const image = g.createImageData(screenW, screenH);
     const span = max > min ? max - min : 1;
@@ -138,7 +139,8 @@ export function inspectorWords({ document, $, editors }) {
             }
             plot($('inspector-plot'), chosen.name, chosen.plot);
             map($('inspector-map'), chosen.map);
-            $('inspector-range').textContent = `${chosen.name} over the frame, from ${chosen.map.min} (dark) to ${chosen.map.max} (bright)`;
+            $('inspector-range').textContent =
+                `${chosen.name} over the frame, from ${float32Text(chosen.map.min)} (dark) to ${float32Text(chosen.map.max)} (bright)`;
         },
     };
 }
