@@ -512,8 +512,6 @@ export function languageOf(reading) {
     return reading.version ? reading.version.value : '110';
 }
 
-const lineOfOffset = (code, offset) => code.slice(0, offset).split('\n').length;
-
 // The token-level facts and rewrites.
 function tokenFacts(reading, stage, language) {
     const { code, tokens, version } = reading;
@@ -547,11 +545,26 @@ function tokenFacts(reading, stage, language) {
     // macros) dropped: blank in the expanded text, not in the user's.
     const expandedLines = reading.expanded ? reading.expanded.split('\n') : null;
     const codeLines = code.split('\n');
+    // The 1-based line of an offset, tokens coming in order.
+    const starts = [0];
+    for (let i = code.indexOf('\n'); i >= 0; i = code.indexOf('\n', i + 1)) {
+        starts.push(i + 1);
+    }
+    let lineAt = 0;
+    const lineOfOffset = (offset) => {
+        while (lineAt + 1 < starts.length && starts[lineAt + 1] <= offset) {
+            ++lineAt;
+        }
+        while (lineAt > 0 && starts[lineAt] > offset) {
+            --lineAt;
+        }
+        return lineAt + 1;
+    };
     const inactive = (n) => Boolean(expandedLines) && (expandedLines[n - 1] || '').trim() === '' && codeLines[n - 1].trim() !== '';
     let inConst = false;
     let inUniform = false;
     tokens.forEach((token, i) => {
-        const line = () => lineOfOffset(code, token.start);
+        const line = () => lineOfOffset(token.start);
         const next = tokens[i + 1];
         const text = token.text;
         if (text === ';') {
@@ -565,7 +578,7 @@ function tokenFacts(reading, stage, language) {
                 ['%', '~'].includes(text) ||
                 (['&', '|', '^'].includes(text) && !joined(before) && !joined(after)) ||
                 (['<', '>'].includes(text) && joined(after) && after.start === token.end);
-            if (bitwise && !inactive(lineOfOffset(code, token.start))) {
+            if (bitwise && !inactive(lineOfOffset(token.start))) {
                 const shown = ['<', '>'].includes(text) ? text + text : text;
                 problems.push(programRefuses(line(), `the operator "${shown}" is reserved in the program's ${named}`));
             }
@@ -595,7 +608,7 @@ function tokenFacts(reading, stage, language) {
             }
             return;
         }
-        if (inactive(lineOfOffset(code, token.start))) {
+        if (inactive(lineOfOffset(token.start))) {
             return; // in an #if block that the program's preprocessor drops
         }
         if (text.startsWith('webgl_') || text.startsWith('_webgl_')) {
