@@ -22,7 +22,7 @@
 // text whose tree may hold a rewrite or a refusal waits for it
 // (needsParser).
 
-import { argsOf, calleeOf, read, typeOf, walk } from './reader.js';
+import { argsOf, calleeOf, keptDirectives, read, typeOf, walk } from './reader.js';
 
 // --- The words of the two languages --------------------------------------
 
@@ -34,7 +34,23 @@ const reservedInBoth = `asm class union enum typedef template this packed goto s
 const precisionWords = ['highp', 'mediump', 'lowp', 'precision'];
 
 // Names that GLSL ES 1.00 has and the program's GLSL does not.
-const esOnlyNames = ['gl_MaxVertexUniformVectors', 'gl_MaxFragmentUniformVectors', 'gl_MaxVaryingVectors'];
+const esOnlyNames = [
+    'gl_MaxVertexUniformVectors',
+    'gl_MaxFragmentUniformVectors',
+    'gl_MaxVaryingVectors',
+    // and those of WebGL 1's extensions
+    'texture2DLodEXT',
+    'texture2DProjLodEXT',
+    'textureCubeLodEXT',
+    'texture2DGradEXT',
+    'texture2DProjGradEXT',
+    'textureCubeGradEXT',
+    'gl_FragDepthEXT',
+];
+// GLSL ES extensions, which the program's desktop compiler does not know: it
+// warns where a source enables one and refuses one required.
+const esExtensions = /^GL_(OES_\w+|EXT_frag_depth|EXT_shader_texture_lod|EXT_draw_buffers|EXT_shadow_samplers|WEBGL_\w+)$/;
+const webglExtensions = ['GL_OES_standard_derivatives', 'GL_EXT_shader_texture_lod', 'GL_EXT_frag_depth', 'GL_EXT_draw_buffers'];
 
 // What GLSL 1.20 has and GLSL 1.10 lacks, beyond implicit conversions and
 // built-in calls in constants (found on the tree).
@@ -561,6 +577,17 @@ function tokenFacts(reading, stage, language) {
         return lineAt + 1;
     };
     const inactive = (n) => Boolean(expandedLines) && (expandedLines[n - 1] || '').trim() === '' && codeLines[n - 1].trim() !== '';
+    // Whether a directive line is outside the #if blocks that the program's
+    // preprocessor drops (asked once, for the lines that require an
+    // extension).
+    let keptLines;
+    const kept = (n) => {
+        keptLines ??= keptDirectives(
+            reading.text,
+            codeLines.flatMap((l, i) => (/^\s*#\s*extension\b.*\brequire\b/.test(l) ? [i + 1] : [])),
+        );
+        return !keptLines || keptLines.has(n);
+    };
     let inConst = false;
     let inUniform = false;
     tokens.forEach((token, i) => {
@@ -605,6 +632,15 @@ function tokenFacts(reading, stage, language) {
             // that neither defines.
             if (text === 'GL_ES') {
                 edits.push({ start: token.start, end: token.end, insert: 'sd_GL_ES' });
+            }
+            const directive = /^\s*#\s*extension\s+(\w+)\s*:\s*(\w+)/.exec(codeLines[lineOfOffset(token.start) - 1]);
+            if (directive && text === directive[1] && directive[2] === 'require' && kept(lineOfOffset(token.start))) {
+                const [, name] = directive;
+                if (esExtensions.test(name)) {
+                    problems.push(programRefuses(line(), `its desktop compiler has no ${name}, and this line requires it`));
+                } else if (name !== 'all' && !webglExtensions.includes(name)) {
+                    problems.push(webglLacks(line(), `has no ${name}, and this line requires it`));
+                }
             }
             return;
         }

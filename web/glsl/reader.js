@@ -695,13 +695,36 @@ function failedLine(code, error, defines) {
     return low;
 }
 
+// Which of a text's directive lines (1-based) the program's preprocessor
+// keeps, outside every #if block it drops: each is put back as a word of
+// its own and looked for in the expansion. Null before the parser loads or
+// where the preprocessor stops.
+export function keptDirectives(text, lines) {
+    const reading = read(text);
+    if (!lib) {
+        return null;
+    }
+    const codeLines = reading.code.split('\n');
+    lines.forEach((n) => (codeLines[n - 1] = `sd_directive_${n}`));
+    try {
+        const { expanded } = preprocess(codeLines.join('\n'), definesOf(reading));
+        const out = expanded.split('\n');
+        return new Set(lines.filter((n) => (out[n - 1] || '').includes(`sd_directive_${n}`)));
+    } catch {
+        return null;
+    }
+}
+
+// The macros the program's compiler defines: its __VERSION__ (GLSL 1.10
+// without a #version line), and no GL_ES.
+const definesOf = (reading) => ({ __VERSION__: reading.version ? reading.version.value : '110' });
+
 function readNow(text) {
     const { code, comments, tokens, foreign } = lex(text);
     const reading = { text, code, comments, tokens, foreign, ...lexicalFacts(code, tokens) };
     // The tree's part is read when it is first asked for.
     let part = null;
-    // As the program's compiler sees it: GLSL 1.10 without a #version line.
-    const defines = { __VERSION__: reading.version ? reading.version.value : '110' };
+    const defines = definesOf(reading);
     const parsedPart = () => (part ??= parseText(code, defines));
     for (const key of ['parsed', 'problem', 'constants', 'tree', 'map', 'expanded', 'loading']) {
         Object.defineProperty(reading, key, { get: () => parsedPart()[key], enumerable: true });
