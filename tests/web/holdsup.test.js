@@ -399,7 +399,7 @@ test('the keyboard alone reaches every control, with a visible focus, and Enter 
     await p.close();
 });
 
-test('axe-core finds no violation, with the comparison off and shown as a split', async () => {
+test('axe-core finds no violation, with the comparison off and shown as a split, and with the inspector open', async () => {
     const require = createRequire(import.meta.url);
     const axeSource = await readFile(require.resolve('axe-core/axe.min.js'), 'utf8');
     const { page: p } = await open(chromium.browser, page());
@@ -413,6 +413,16 @@ test('axe-core finds no violation, with the comparison off and shown as a split'
     await p.click('#compare label:has(#compare-split)');
     await p.waitForFunction(() => Number(document.documentElement.dataset.comparisons) > 0, { polling: 'raf', timeout: 60000 });
     assert.deepEqual(await violations(), [], 'comparing');
+    await p.click('#compare label:has(#compare-off)');
+    // The inspector open, a row chosen, its values beside the editor's lines.
+    const inspected = (await reported(p)).inspections;
+    await p.click('#inspect');
+    const at = await canvasPoint(p, 500, 300);
+    await p.mouse.click(at.x, at.y);
+    await p.waitForFunction((n) => Number(document.documentElement.dataset.inspections) > n, { timeout: 60000 }, inspected);
+    await p.click('[data-var="dist"]');
+    await p.waitForFunction(() => document.getElementById('inspector-map').dataset.range, { timeout: 60000 });
+    assert.deepEqual(await violations(), [], 'inspecting');
     await p.close();
 });
 
