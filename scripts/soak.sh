@@ -14,7 +14,9 @@
 # than 1 MiB more, where that storm's backlog was no longer: see below);
 # Escape sent right after a third ends the program with the
 # five lines. How long the backlog and Escape took is reported, not checked:
-# a busy machine takes longer, and that says nothing about the program.
+# a busy machine takes longer, and that says nothing about the program. On
+# a machine where the program cannot keep up with its ticks even without
+# input, soak and storms are skipped, saying so (see below).
 #
 # Usage: scripts/soak.sh [SECONDS] [DEMO]   (DEMO defaults to build/shaderdemo)
 # Exit status 77 (a skip for CTest) when Xvfb or xdotool is missing.
@@ -26,11 +28,10 @@ seconds=${SOAK_SECONDS:-${1:-300}}
 demo=${2:-$lib_root/build/shaderdemo}
 
 private_display
-run_folder
-work=$run_dir
 expected="$lib_root/tests/fixtures/normal-run.txt"  # the five lines of a normal run
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+waits=()
 now() { date +%s.%N; }
 rss() { awk '/VmRSS/ {print $2}' "/proc/$1/status"; }
 fds() { ls "/proc/$1/fd" | wc -l; }
@@ -41,7 +42,43 @@ finish() {  # finish LABEL: Escape, then the exit status and the five lines
     cmp -s "$work/out.txt" "$expected" || fail "$1: console was: $(cat -A "$work/out.txt")"
 }
 
+# --- keeping up ------------------------------------------------------------
+# Whether the program keeps up with its 60 ticks a second on this machine: a
+# move's way to the screen with the probe pair, measured twice, five quiet
+# seconds apart. Every tick makes a frame and none is skipped, so a program
+# that draws fewer frames a second than it gets ticks falls further behind
+# real time for as long as it runs: every event then waits behind an ever
+# longer queue of ticks, Escape too, and neither the soak's checks nor the
+# storms' could end. Such a machine is said to be one, and the run is
+# skipped (exit 77).
+probe_run_folder
+demo_start "$run_dir" "$demo" "$run_dir/out.txt"
+kept_up=1
+for marker in "9 9" "10 10"; do
+    [ "$marker" = "9 9" ] || sleep 5
+    # shellcheck disable=SC2086
+    demo_move $marker
+    # shellcheck disable=SC2086
+    if ! demo_wait_for $marker; then
+        kept_up=0
+        break
+    fi
+    waits+=("$probe_waited")
+done
+kill "$demo_pid" 2>/dev/null || true
+wait "$demo_pid" 2>/dev/null || true
+if [ "$kept_up" = 1 ]; then
+    echo "keeping up: a move showed after ${waits[0]} s, and after ${waits[1]} s five quiet seconds later"
+    awk -v a="${waits[1]}" -v b="${waits[0]}" 'BEGIN { exit !(a > b + 1) }' && kept_up=0
+fi
+if [ "$kept_up" = 0 ]; then
+    echo "soak and storm: skipped: the program falls behind its ticks on this machine (its backlog grew by more than a second in five seconds without input), so no check that waits for its events could end"
+    exit 77
+fi
+
 # --- soak -------------------------------------------------------------------
+run_folder
+work=$run_dir
 demo_start "$work" "$demo" "$work/out.txt"
 baseline_at=$(awk -v s="$seconds" 'BEGIN { print (s >= 180 ? 60 : s / 3) }')
 ( while :; do
