@@ -120,9 +120,27 @@ for (const [button, starts] of [
         const idle = await grab(p);
         const at = await canvasPoint(p, 300, 250);
         await p.mouse.move(at.x, at.y);
-        const from = await reported(p);
         await p.mouse.click(at.x, at.y, { button });
-        await pauseAfterTicks(p, from, 30);
+        if (starts) {
+            // Paused at the first paint 30 ticks or more into the ripple that
+            // the click started, counted by the ripple itself: on a busy
+            // machine the clock may have run 30 ticks before the click was
+            // handled.
+            await p.waitForFunction(
+                () => {
+                    const tick = Number(document.documentElement.dataset.rippleTick);
+                    if (tick < 30 || tick >= 123) {
+                        return false;
+                    }
+                    document.getElementById('play').click();
+                    return true;
+                },
+                { polling: 'raf', timeout: 60000 },
+            );
+            await afterPaint(p);
+        } else {
+            await pauseAfterTicks(p, await reported(p), 30);
+        }
         const ring = changedPixels(await grab(p), idle);
         if (starts) {
             assert.ok(ring.count > 1000, `changed pixels: ${ring.count}`);
