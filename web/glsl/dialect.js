@@ -149,7 +149,8 @@ const builtinFunctions = {
     ftransform: 'vec4',
 };
 
-const trimmedEnd = (reading, node) => {
+// Where a node's own text ends in the expanded text, its trailing blanks left out.
+export const trimmedEnd = (reading, node) => {
     const { start, end } = node.location;
     return start.offset + reading.expanded.slice(start.offset, end.offset).trimEnd().length;
 };

@@ -16,6 +16,7 @@
 // for one, so a log still points at them. Null where the reader has no
 // tree, or a place to capture is a macro's.
 
+import { trimmedEnd } from './dialect.js';
 import { applyEdits, read, typeOf, walk } from './reader.js';
 
 const components = { float: 1, int: 1, bool: 1, vec2: 2, vec3: 3, vec4: 4, ivec2: 2, ivec3: 3, ivec4: 4, bvec2: 2, bvec3: 3, bvec4: 4 };
@@ -162,11 +163,6 @@ function packed(name, type, chunk) {
     const pad = ['', ', 0.0, 0.0, 0.0', ', 0.0, 0.0', ', 0.0', ''][size];
     return size === 4 ? value : `vec4(${value}${pad})`;
 }
-
-const trimmedEnd = (reading, node) => {
-    const { start, end } = node.location;
-    return start.offset + reading.expanded.slice(start.offset, end.offset).trimEnd().length;
-};
 
 // The root name a statement's expression writes to, if any.
 function written(node) {
