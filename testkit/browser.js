@@ -173,15 +173,21 @@ export async function canvasPoint(page, x, y) {
 
 // Replaces an editor's text as typing would, which rebuilds after the pause.
 export async function edit(page, id, text) {
-    await page.evaluate(
-        (id, text) => {
+    await editAll(page, { [id]: text });
+}
+
+// Replaces the texts of several editors ({ vertex, fragment }) in one step,
+// so that no typing pause falls between them and the build after the pause
+// is of them all: on a busy machine a pause can pass between two edits made
+// one after the other, and the first is then built on its own.
+export async function editAll(page, texts) {
+    await page.evaluate((texts) => {
+        for (const [id, text] of Object.entries(texts)) {
             const area = document.getElementById(id);
             area.value = text;
             area.dispatchEvent(new Event('input'));
-        },
-        id,
-        text,
-    );
+        }
+    }, texts);
 }
 
 // Edits an editor's text through transform(text), as typing would, and

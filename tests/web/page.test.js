@@ -18,6 +18,7 @@ import {
     rms,
     pixel,
     edit,
+    editAll,
     canvasPoint,
     repo,
     reported,
@@ -80,8 +81,10 @@ test('the probe pair receives the program values and conventions', async () => {
     const { page: p } = await open(chromium.browser, page('?still=150,430,280'));
     const fixtures = path.join(repo, 'tests/fixtures');
     const from = await reported(p);
-    await edit(p, 'vertex', await readFile(path.join(fixtures, 'probeVert.glsl'), 'utf8'));
-    await edit(p, 'fragment', await readFile(path.join(fixtures, 'probeFrag.glsl'), 'utf8'));
+    await editAll(p, {
+        vertex: await readFile(path.join(fixtures, 'probeVert.glsl'), 'utf8'),
+        fragment: await readFile(path.join(fixtures, 'probeFrag.glsl'), 'utf8'),
+    });
     await nextBuild(p, from);
     assert.match(await p.$eval('#adapted-fragment', (e) => e.textContent), /Probe fragment stage/);
     assert.match(await p.$eval('#status', (e) => e.textContent), /^built/);
@@ -191,8 +194,10 @@ test('the tick that switches the ripple off makes its frame', async () => {
     const { page: p } = await open(chromium.browser, page());
     const fixtures = path.join(repo, 'tests/fixtures');
     const from = await reported(p);
-    await edit(p, 'vertex', await readFile(path.join(fixtures, 'probeVert.glsl'), 'utf8'));
-    await edit(p, 'fragment', await readFile(path.join(fixtures, 'probeFrag.glsl'), 'utf8'));
+    await editAll(p, {
+        vertex: await readFile(path.join(fixtures, 'probeVert.glsl'), 'utf8'),
+        fragment: await readFile(path.join(fixtures, 'probeFrag.glsl'), 'utf8'),
+    });
     await nextBuild(p, from);
     const at = await canvasPoint(p, 300, 250);
     await p.mouse.move(at.x, at.y);

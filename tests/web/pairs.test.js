@@ -7,7 +7,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import path from 'node:path';
-import { afterPaint, browserSuite, grab, loadPng, nextBuild, open, reported, repo, rms } from '../../testkit/browser.js';
+import { afterPaint, browserSuite, editAll, grab, loadPng, nextBuild, open, reported, repo, rms } from '../../testkit/browser.js';
 import { readPairs } from '../../testkit/pairs.js';
 
 const chromium = browserSuite();
@@ -22,17 +22,7 @@ const words = { program: 'the program would build this, but WebGL 1', neither: '
 // Types the case's pair into both editors and waits for its build.
 async function typePair(p, c) {
     const from = await reported(p);
-    // Both editors in one step, so that no typing pause falls between them.
-    await p.evaluate(
-        (texts) => {
-            for (const [id, text] of Object.entries(texts)) {
-                const area = document.getElementById(id);
-                area.value = text;
-                area.dispatchEvent(new Event('input'));
-            }
-        },
-        { vertex: c.vertex, fragment: c.fragment },
-    );
+    await editAll(p, { vertex: c.vertex, fragment: c.fragment });
     await nextBuild(p, from);
     await afterPaint(p);
     return p.evaluate(() => ({

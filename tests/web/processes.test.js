@@ -309,6 +309,19 @@ test('the page: a build asked for runs at the next paint; a new one while anothe
     );
 });
 
+test('the page: an edit of both editors is one build, after the later of their pauses', () => {
+    const f = fakePage();
+    f.editors.vertex.typing = true; // its pause is still to come
+    f.editors.fragment.text = 'const float maxShift = 2.8;\nvoid main() { }';
+    f.page.edit(); // the fragment editor's pause came first
+    assert.equal(f.gpuJobs(f.paint()), 0, 'nothing is built while the vertex typing has not paused');
+    f.editors.vertex.typing = false;
+    f.page.edit(); // its pause
+    assert.equal(f.gpuJobs(f.paint()), 1);
+    assert.equal(f.gpuJobs(f.paint()), 0, 'and once');
+    assert.equal(f.root.dataset.builds, '1');
+});
+
 test('the page: at most one GPU job a paint, whatever is pending', () => {
     const f = fakePage();
     f.page.edit();

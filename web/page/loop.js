@@ -31,9 +31,14 @@ const readoutEveryMs = 100;
 const playing = (t) => !t.paused && t.ripple.warp;
 
 function gpuJob(page) {
-    const { record: s, renderer } = page;
+    const { record: s, renderer, editors } = page;
     if (s.buildWanted) {
-        build(page, s.buildWanted.note);
+        // Not while either editor's typing has yet to pause: an edit of both
+        // at once (a script's, a test's) pauses in each, and is one build,
+        // which the later pause asks for again.
+        if (!editors.vertex.typing && !editors.fragment.typing) {
+            build(page, s.buildWanted.note);
+        }
     } else if (s.job) {
         apply(page, 'job', answerOf(stepBuild(s.job, renderer)));
     } else if (s.drag.phase !== 'idle') {

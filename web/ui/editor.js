@@ -140,7 +140,10 @@ export function createEditor({ element, fileName, labelledBy, describedBy }) {
     const typed = () => {
         handlers.onInput();
         clearTimeout(timer);
-        timer = setTimeout(() => handlers.onChange(), pauseMs);
+        timer = setTimeout(() => {
+            timer = null;
+            handlers.onChange();
+        }, pauseMs);
     };
     const text = () => (view ? view.state.doc.toString() : held.text);
     // A change of the text: in CodeMirror, or to the string it will start from.
@@ -223,6 +226,10 @@ export function createEditor({ element, fileName, labelledBy, describedBy }) {
         get text() {
             return text();
         },
+        // Typing not yet paused: its change is still to come.
+        get typing() {
+            return timer !== null;
+        },
         // Notes beside lines ([{ line, text }], [] for none), also on the
         // element as JSON in data-notes; an edit of the text drops them.
         annotate(list) {
@@ -236,6 +243,7 @@ export function createEditor({ element, fileName, labelledBy, describedBy }) {
         // an edit of its own (no rebuild): Revert, a link's pair.
         set text(value) {
             clearTimeout(timer);
+            timer = null;
             if (value !== text()) {
                 change(0, text().length, value, { userEvent: 'set', annotations: cm && cm.isolateHistory.of('full') });
             }
@@ -250,6 +258,7 @@ export function createEditor({ element, fileName, labelledBy, describedBy }) {
         // in the text as it was), one change.
         replaceAll(changes, drag = null) {
             clearTimeout(timer);
+            timer = null;
             const annotations = cm && !(drag !== null && drag === group) ? [cm.isolateHistory.of('before')] : [];
             group = drag;
             if (view) {
