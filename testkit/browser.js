@@ -228,6 +228,26 @@ export async function addLoopBoundKnob(page) {
     );
 }
 
+// page.waitForFunction, and where it times out, the error also says what
+// the page said then (its status, its log, the comparison's words and what
+// <html> reports), so that a wait that ended on its guard shows why.
+export async function waitFor(page, fn, options, ...args) {
+    try {
+        return await page.waitForFunction(fn, options, ...args);
+    } catch (error) {
+        const said = await page
+            .evaluate(() => ({
+                status: document.getElementById('status')?.textContent,
+                log: document.getElementById('log')?.textContent,
+                compare: document.getElementById('compare-stats')?.textContent,
+                reported: { ...document.documentElement.dataset },
+            }))
+            .catch(() => 'the page no longer answers');
+        error.message += `; the page said ${JSON.stringify(said)}`;
+        throw error;
+    }
+}
+
 // What the page reports on <html>: { state, tick, frames, builds,
 // knobValues, comparisons, ... }, the counters as numbers.
 export async function reported(page) {
@@ -244,7 +264,8 @@ export async function reported(page) {
 // than `from` (a reported() value), then waits for the paint after it: the
 // frame then stays on the ripple however long the test takes to read it.
 export async function pauseAfterTicks(page, from, ticks, timeout = 60000) {
-    await page.waitForFunction(
+    await waitFor(
+        page,
         (target) => {
             if (Number(document.documentElement.dataset.tick) < target) {
                 return false;
@@ -268,7 +289,7 @@ export async function afterPaint(page) {
 // Waits until the page has finished a build after `from` (a reported()
 // value), then for the paint after it.
 export async function nextBuild(page, from, timeout = 60000) {
-    await page.waitForFunction((n) => Number(document.documentElement.dataset.builds) > n, { timeout, polling: 'raf' }, from.builds);
+    await waitFor(page, (n) => Number(document.documentElement.dataset.builds) > n, { timeout, polling: 'raf' }, from.builds);
     await afterPaint(page);
 }
 

@@ -47,6 +47,20 @@ test('one stalled patch does not make a fast pair look slow', () => {
     }
 });
 
+test("one stalled patch does not swell a fast pair's estimate", () => {
+    // 30 ms more at any one draw: no verdict of slow, and an estimate that
+    // is the frame's (a comparison's share of the budget follows from it).
+    const perPixel = 2e-5;
+    for (let draw = 4; draw <= 8; ++draw) {
+        let draws = 0;
+        const cost = estimateFrameCost((w, h) => 1 + w * h * perPixel + (++draws === draw ? 30 : 0));
+        assert.ok(
+            Math.abs(cost.ms - perPixel * 480000) < 0.05 * perPixel * 480000,
+            `stall at draw ${draw}: ${JSON.stringify(cost.patches)}`,
+        );
+    }
+});
+
 test('a pixel that alone takes a quarter of the budget is a certain verdict after three one-pixel draws', () => {
     let draws = 0;
     const heavy = estimateFrameCost(() => (++draws, 80));

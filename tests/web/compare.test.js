@@ -22,6 +22,7 @@ import {
     reported,
     rms,
     turnKnob,
+    waitFor,
 } from '../../testkit/browser.js';
 import { shownDifference } from '../../web/processes/difference.js';
 
@@ -31,7 +32,8 @@ const still = '?still=150,400,300';
 // Waits for the comparison's numbers worked out after `from` (a reported()
 // value), in the view given.
 async function compared(p, from, view) {
-    await p.waitForFunction(
+    await waitFor(
+        p,
         (view, n) => document.documentElement.dataset.compare === view && Number(document.documentElement.dataset.comparisons) > n,
         { polling: 'raf', timeout: 60000 },
         view,

@@ -67,9 +67,11 @@ export function estimateFrameCost(timePatch, budgetMs = frameBudgetMs) {
         return { own, ms };
     };
     let estimate = 0;
+    let last = 1; // the patch the estimate comes from
     for (let i = 1; i < stages.length; ++i) {
         const m = measure(i);
         estimate = m.ms;
+        last = i;
         if (m.ms > budgetMs && m.own >= reliableMs) {
             // A stall elsewhere (another page closing, the compositor) can
             // make one patch look slow; a slow pair is slow every time. So
@@ -82,6 +84,7 @@ export function estimateFrameCost(timePatch, budgetMs = frameBudgetMs) {
                 return { ms: Math.min(m.ms, again.ms), slow: true, patches };
             }
             estimate = again.ms;
+            last = j;
             i = j;
             if (again.own >= enoughMs) {
                 break;
@@ -92,6 +95,12 @@ export function estimateFrameCost(timePatch, budgetMs = frameBudgetMs) {
         if (m.own >= enoughMs || (m.own >= 1 && m.ms < budgetMs / 4)) {
             break;
         }
+    }
+    // A stall only ever adds to a patch's time, and the estimate of a pair
+    // in use sets what a comparison leaves of the budget: one that matters
+    // is the lower of two draws of its patch.
+    if (estimate > budgetMs / pixelShare && estimate <= budgetMs) {
+        estimate = Math.min(estimate, measure(last).ms);
     }
     return { ms: estimate, slow: estimate > budgetMs, patches };
 }
