@@ -61,10 +61,15 @@ test("one stalled patch does not swell a fast pair's estimate", () => {
     }
 });
 
-test('a pixel that alone takes a quarter of the budget is a certain verdict after three one-pixel draws', () => {
+test('a pixel that alone takes a quarter of the budget is a certain verdict after three one-pixel draws and two of none', () => {
     let draws = 0;
-    const heavy = estimateFrameCost(() => (++draws, 80));
-    assert.deepEqual([heavy.slow, heavy.certain, heavy.pixelMs, draws], [true, true, 80, 3]);
+    const heavy = estimateFrameCost((w, h) => (++draws, w * h ? 80.5 : 0.5));
+    assert.deepEqual([heavy.slow, heavy.certain, heavy.pixelMs, draws], [true, true, 80, 5]);
+    // A machine that takes 80 ms to answer any draw (a busy one) has a fast
+    // pair all the same: the patches decide.
+    const busy = estimateFrameCost((w, h) => 80 + w * h * 2e-5);
+    assert.equal(busy.certain, undefined);
+    assert.equal(busy.slow, false, JSON.stringify(busy.patches));
     // One of the two stalled is no verdict: the patches decide.
     const stalls = [60, 0.2];
     draws = 0;

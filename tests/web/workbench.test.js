@@ -28,7 +28,8 @@ const page = chromium.url;
 const referenceTolerance = 0.25; // as in page.test.js: one tick moves the frame by 3.5 to 10
 
 async function stillFrame(query) {
-    const { page: p } = await open(chromium.browser, page(query));
+    const { page: p, state } = await open(chromium.browser, page(query));
+    assert.equal(state, 'ready', `${query}: ${await p.$eval('#status', (e) => e.textContent)}`);
     const frame = await grab(p);
     await p.close();
     return frame;

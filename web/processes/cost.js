@@ -45,16 +45,21 @@ const probeState = frameStateAt(150, screenW / 2, screenH / 2);
 // the estimated cost of a whole frame, whether it is above the budget, and
 // what each patch measured (for the curious and the tests). When a single
 // pixel's draw alone takes a quarter of the budget (two in a row, so a
-// stall elsewhere does not count), the verdict is certain and costs no more
-// draws: { slow, certain, pixelMs }.
+// stall elsewhere does not count) more than a draw of no pixel, the
+// verdict is certain and costs no more draws: { slow, certain, pixelMs }.
 export function estimateFrameCost(timePatch, budgetMs = frameBudgetMs) {
     // The first draw of a new program also compiles it for the rasterizer
     // (hundreds of milliseconds in SwiftShader): it is not a frame's cost.
     timePatch(1, 1, 550, 300, probeState);
     const fixed = Math.min(timePatch(1, 1, 550, 300, probeState), timePatch(1, 1, 550, 300, probeState));
     if (fixed > budgetMs / pixelShare) {
-        // Far more than a draw's own cost: this is the pixel's.
-        return { ms: fixed, slow: true, certain: true, pixelMs: fixed, patches: [] };
+        // Far more than a draw's own cost, unless the machine is that slow
+        // to answer any draw at all (a busy one): the same draw with no
+        // pixel in its scissor tells the two apart.
+        const pixelMs = fixed - Math.min(timePatch(0, 0, 550, 300, probeState), timePatch(0, 0, 550, 300, probeState));
+        if (pixelMs > budgetMs / pixelShare) {
+            return { ms: fixed, slow: true, certain: true, pixelMs, patches: [] };
+        }
     }
     const patches = [];
     const measure = (i) => {
