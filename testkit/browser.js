@@ -264,17 +264,26 @@ export async function reported(page) {
 // than `from` (a reported() value), then waits for the paint after it: the
 // frame then stays on the ripple however long the test takes to read it.
 export async function pauseAfterTicks(page, from, ticks, timeout = 60000) {
+    await pauseWhen(page, 'tick', from.tick + ticks, Infinity, timeout);
+}
+
+// The same, as soon as the reported counter (a key of <html>'s dataset:
+// 'tick', 'rippleTick') is at least `least` and below `below`.
+export async function pauseWhen(page, counter, least, below, timeout = 60000) {
     await waitFor(
         page,
-        (target) => {
-            if (Number(document.documentElement.dataset.tick) < target) {
+        (counter, least, below) => {
+            const n = Number(document.documentElement.dataset[counter]);
+            if (n < least || n >= below) {
                 return false;
             }
             document.getElementById('play').click();
             return true;
         },
         { timeout, polling: 'raf' },
-        from.tick + ticks,
+        counter,
+        least,
+        below,
     );
     await afterPaint(page);
 }

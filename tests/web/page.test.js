@@ -23,6 +23,7 @@ import {
     repo,
     reported,
     pauseAfterTicks,
+    pauseWhen,
     afterPaint,
     nextBuild,
 } from '../../testkit/browser.js';
@@ -129,18 +130,7 @@ for (const [button, starts] of [
             // the click started, counted by the ripple itself: on a busy
             // machine the clock may have run 30 ticks before the click was
             // handled.
-            await p.waitForFunction(
-                () => {
-                    const tick = Number(document.documentElement.dataset.rippleTick);
-                    if (tick < 30 || tick >= 123) {
-                        return false;
-                    }
-                    document.getElementById('play').click();
-                    return true;
-                },
-                { polling: 'raf', timeout: 60000 },
-            );
-            await afterPaint(p);
+            await pauseWhen(p, 'rippleTick', 30, 123);
         } else {
             await pauseAfterTicks(p, await reported(p), 30);
         }
