@@ -85,10 +85,24 @@ export async function launch() {
     };
 }
 
+// How long a load or a wait may take before it counts as a hang: a guard,
+// never the promise a test checks. On a busy machine (two cores, several
+// browsers and suites at once) a page's load alone has taken over 30 s,
+// puppeteer's own default.
+export const guard = { load: 120000, wait: 60000 };
+
+// A new tab whose loads and waits time out only at the guards above.
+export async function newPage(browser) {
+    const page = await browser.newPage();
+    page.setDefaultNavigationTimeout(guard.load);
+    page.setDefaultTimeout(guard.wait);
+    return page;
+}
+
 // Opens the page and waits until it says "ready" or "error". Collects the
 // console's errors and the page's uncaught exceptions.
 export async function open(browser, url) {
-    const page = await browser.newPage();
+    const page = await newPage(browser);
     await page.setViewport({ width: 1400, height: 1000 });
     const errors = [];
     page.on('console', (message) => message.type() === 'error' && errors.push(message.text()));
@@ -97,16 +111,14 @@ export async function open(browser, url) {
     await waitForState(page);
     // The editors load beside the first frame: wait for them too, where the
     // page got as far as making them.
-    await page
-        .waitForFunction(() => [...document.querySelectorAll('.editor')].every((e) => e.dataset.editor === 'ready'), { timeout: 20000 })
-        .catch(() => {});
+    await page.waitForFunction(() => [...document.querySelectorAll('.editor')].every((e) => e.dataset.editor === 'ready')).catch(() => {});
     const state = await page.evaluate(() => document.documentElement.dataset.state);
     return { page, errors, state };
 }
 
 // Waits until the page says "ready" or "error"; a page that says neither
 // fails with what it does say.
-export async function waitForState(page, timeout = 60000) {
+export async function waitForState(page, timeout = guard.wait) {
     try {
         await page.waitForFunction(() => ['ready', 'error'].includes(document.documentElement.dataset.state), { timeout });
     } catch (error) {
@@ -125,7 +137,6 @@ export async function waitForState(page, timeout = 60000) {
             () =>
                 [...document.querySelectorAll('.editor')].every((e) => e.dataset.editor === 'ready') &&
                 (document.getElementById('knobs')?.dataset.reader ?? 'ready') !== 'loading',
-            { timeout: 20000 },
         )
         .catch(() => {});
 }
@@ -263,13 +274,13 @@ export async function reported(page) {
 // Pauses the timeline in the page as soon as it has run `ticks` more ticks
 // than `from` (a reported() value), then waits for the paint after it: the
 // frame then stays on the ripple however long the test takes to read it.
-export async function pauseAfterTicks(page, from, ticks, timeout = 60000) {
+export async function pauseAfterTicks(page, from, ticks, timeout = guard.wait) {
     await pauseWhen(page, 'tick', from.tick + ticks, Infinity, timeout);
 }
 
 // The same, as soon as the reported counter (a key of <html>'s dataset:
 // 'tick', 'rippleTick') is at least `least` and below `below`.
-export async function pauseWhen(page, counter, least, below, timeout = 60000) {
+export async function pauseWhen(page, counter, least, below, timeout = guard.wait) {
     await waitFor(
         page,
         (counter, least, below) => {
@@ -297,7 +308,7 @@ export async function afterPaint(page) {
 
 // Waits until the page has finished a build after `from` (a reported()
 // value), then for the paint after it.
-export async function nextBuild(page, from, timeout = 60000) {
+export async function nextBuild(page, from, timeout = guard.wait) {
     await waitFor(page, (n) => Number(document.documentElement.dataset.builds) > n, { timeout, polling: 'raf' }, from.builds);
     await afterPaint(page);
 }

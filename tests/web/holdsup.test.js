@@ -27,6 +27,7 @@ import {
     pauseAfterTicks,
     afterPaint,
     nextBuild,
+    newPage,
 } from '../../testkit/browser.js';
 
 const chromium = browserSuite();
@@ -427,7 +428,7 @@ test('axe-core finds no violation, with the comparison off and shown as a split,
 });
 
 test('on a phone the whole canvas shows, the code is readable, and a tap ripples at the tap', async () => {
-    const p = await chromium.browser.newPage();
+    const p = await newPage(chromium.browser);
     await p.emulate({ viewport: { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true }, userAgent: 'phone' });
     await p.goto(page());
     await waitForState(p);
@@ -464,7 +465,7 @@ test('on a phone the whole canvas shows, the code is readable, and a tap ripples
 });
 
 test('a click gives the picture the keyboard: Space then pauses and never scrolls the page', async () => {
-    const p = await chromium.browser.newPage();
+    const p = await newPage(chromium.browser);
     await p.setViewport({ width: 1280, height: 500 });
     await p.goto(page());
     await waitForState(p);
@@ -495,7 +496,7 @@ test('a ?still= it does not take is an error that says which forms it takes', as
 });
 
 test('opened as a file, the page says how to serve it', async () => {
-    const p = await chromium.browser.newPage();
+    const p = await newPage(chromium.browser);
     await p.goto(`file://${path.join(repo, 'web/index.html')}`);
     const notice = await p.$eval('#served', (e) => (e.hidden ? '' : e.textContent));
     assert.match(notice, /bash scripts\/web\.sh/);

@@ -7,7 +7,19 @@
 // map over the frame; a knob's turn followed.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { browserSuite, canvasPoint, edit, grab, nextBuild, open, pixel, reported, turnKnob, waitForState } from '../../testkit/browser.js';
+import {
+    browserSuite,
+    canvasPoint,
+    edit,
+    grab,
+    newPage,
+    nextBuild,
+    open,
+    pixel,
+    reported,
+    turnKnob,
+    waitForState,
+} from '../../testkit/browser.js';
 import { idleState, phaseOf, rippleStep, startRipple } from '../../web/program/program.js';
 
 const chromium = browserSuite();
@@ -166,7 +178,7 @@ test('the inspected pixel follows a knob, and the toggle inspects with a plain c
 
 test('without a float target the values are packed into bytes, and are the same float32 numbers', async () => {
     const values = async (hideFloat) => {
-        const p = await chromium.browser.newPage();
+        const p = await newPage(chromium.browser);
         await p.setViewport({ width: 1400, height: 1000 });
         if (hideFloat) {
             await p.evaluateOnNewDocument(() => {

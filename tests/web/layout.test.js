@@ -6,7 +6,7 @@
 // frame is 1:1, 80 columns of code without sideways scrolling.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { browserSuite, waitForState } from '../../testkit/browser.js';
+import { browserSuite, newPage, waitForState } from '../../testkit/browser.js';
 
 const chromium = browserSuite();
 
@@ -86,7 +86,7 @@ for (const [width, height, touch] of [
     [1920, 1080, false],
 ]) {
     test(`at ${width}×${height}${touch ? ' (touch)' : ''} controls are apart, knobs in rows, the frame ${width >= 832 ? '1:1' : 'fitted'}, text readable`, async () => {
-        const p = await chromium.browser.newPage();
+        const p = await newPage(chromium.browser);
         await p.emulate({
             viewport: { width, height, isMobile: touch, hasTouch: touch, deviceScaleFactor: touch ? 3 : 1 },
             userAgent: touch ? 'phone' : 'desktop',

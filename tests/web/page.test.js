@@ -26,6 +26,8 @@ import {
     pauseWhen,
     afterPaint,
     nextBuild,
+    newPage,
+    guard,
 } from '../../testkit/browser.js';
 
 const chromium = browserSuite();
@@ -283,7 +285,7 @@ test('a chosen picture is stretched over the frame, its alpha over the blue clea
 test('a pair that does not build from the start says "error"', async () => {
     // The page fetches the repository's files, so a failing pair is made by
     // intercepting the request for the fragment source.
-    const q = await chromium.browser.newPage();
+    const q = await newPage(chromium.browser);
     await q.setRequestInterception(true);
     q.on('request', (request) =>
         request.url().endsWith('myShaderFrag2.glsl')
@@ -291,7 +293,7 @@ test('a pair that does not build from the start says "error"', async () => {
             : request.continue(),
     );
     await q.goto(page('?still=idle'));
-    await q.waitForFunction(() => document.documentElement.dataset.state !== undefined, { timeout: 30000 });
+    await q.waitForFunction(() => document.documentElement.dataset.state !== undefined, { timeout: guard.wait });
     assert.equal(await q.evaluate(() => document.documentElement.dataset.state), 'error');
     assert.match(await q.$eval('#log', (e) => e.textContent), /fragment shader/);
     await q.close();
