@@ -12,7 +12,7 @@ export {
     Decoration,
     WidgetType,
 } from '@codemirror/view';
-export { EditorState, EditorSelection, StateField, StateEffect } from '@codemirror/state';
+export { EditorState, EditorSelection, StateField, StateEffect, Transaction } from '@codemirror/state';
 export { history, historyKeymap, defaultKeymap, indentWithTab, isolateHistory, undo, redo } from '@codemirror/commands';
 export { StreamLanguage, syntaxHighlighting, HighlightStyle, bracketMatching, indentOnInput, indentUnit } from '@codemirror/language';
 export { search, searchKeymap, highlightSelectionMatches } from '@codemirror/search';

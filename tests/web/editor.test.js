@@ -22,10 +22,15 @@ test('undo takes back a knob drag as one step, then the typing before it, and Re
     const repository = await source(p, 'fragment');
     await rewrite(p, 'fragment', (text) => text.replace('const float focus = 0.28;', 'const float focus = 0.3;'));
     const typed = await source(p, 'fragment');
-    // A drag: several values, then the hand lets go.
+    // A drag: several values, the hand still for longer than the history
+    // joins changes across (half a second), then more, then it lets go.
     const from = await reported(p);
-    await p.$eval('#knobs input[data-name="maxShift"]', (e) => {
-        for (const v of [3.36, 5.6, 8.4]) {
+    await p.$eval('#knobs input[data-name="maxShift"]', async (e) => {
+        for (const v of [3.36, 'still', 5.6, 8.4]) {
+            if (v === 'still') {
+                await new Promise((resolve) => setTimeout(resolve, 700));
+                continue;
+            }
             e.value = String(v);
             e.dispatchEvent(new Event('input'));
         }

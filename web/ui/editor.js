@@ -133,6 +133,7 @@ export function createEditor({ element, fileName, labelledBy, describedBy }) {
     let handlers = { onChange() {}, onInput() {} };
     let timer = null;
     let group = null; // the knob drag the last change belonged to
+    let groupMs = 0; // when that drag's first change was made
     let cm = null; // CodeMirror, once loaded
     let view = null;
     let notes = null; // the notes' field and effect, once loaded
@@ -259,7 +260,14 @@ export function createEditor({ element, fileName, labelledBy, describedBy }) {
         replaceAll(changes, drag = null) {
             clearTimeout(timer);
             timer = null;
-            const annotations = cm && !(drag !== null && drag === group) ? [cm.isolateHistory.of('before')] : [];
+            // The history joins changes less than half a second apart: a
+            // drag's later changes carry the time of its first, so that a
+            // hand that stops for longer mid-drag still makes one step.
+            const same = drag !== null && drag === group;
+            if (!same) {
+                groupMs = Date.now();
+            }
+            const annotations = cm ? [same ? cm.Transaction.time.of(groupMs) : cm.isolateHistory.of('before')] : [];
             group = drag;
             if (view) {
                 view.dispatch({
