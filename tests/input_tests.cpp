@@ -254,43 +254,50 @@ TEST_F(Input, OtherKeysChangeNothing) {
 TEST_F(Input, ClickDuringARippleRestartsItFromZero) {
     moveAndWait(400, 300);
     program->click(1);
-    const double first = now();
-    // Half a second of the timer between the two clicks: about 30 ticks
-    // stand between them in the queue, so the second lands on a ring of
-    // about 150 pixels however far behind real time the queue runs.
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // Three quarters of a second of the timer between the two clicks: about
+    // 45 ticks stand between them in the queue, so the second lands on a
+    // growing ring of about 225 pixels however far behind real time the
+    // queue runs.
+    std::this_thread::sleep_for(std::chrono::milliseconds(750));
+    const double second = now();
     program->click(1);
-    // Every frame until the ring has restarted and grown again, or (were the
-    // click lost) the first ripple has ended.
-    double peak = 0.0;
-    double lowest = 0.0;
-    bool restarted = false;
-    const std::vector<Reading> r = readUntil(
-        [&](const Reading &at) {
-            if (!at.warp) {
-                return peak > 0.0;  // before the first click, or the first ripple's end
-            }
-            if (!restarted && at.radius < peak) {
-                restarted = true;  // the ring shrank while it was still growing
-                lowest = at.radius;
-            } else if (restarted && at.radius < lowest) {
-                lowest = at.radius;
-            }
-            peak = std::max(peak, at.radius);
-            return restarted && at.radius > lowest;
-        },
-        first);
+    // The frames are counted from the second click by the timer itself: the
+    // ticks queued after it are at most those the timer made since it was
+    // sent, plus any the timer thread still owed at that moment (it catches
+    // up on a late wake-up), which `owed` allows for. A busy machine only
+    // draws and reads these frames later, which loosens the bounds below
+    // and never breaks them.
+    constexpr double owed = 15.0;  // ticks, a quarter of a second
+    constexpr double tickSeconds = 1.0 / 60.0;
+    // The first frame showing the marker, sent straight after the click, is
+    // one of the new ring's: it is no larger than the ticks since allow.
+    std::vector<Reading> r = markAndWait(second);
     ASSERT_FALSE(r.empty());
-    size_t firstWarp = 0;
-    while (firstWarp < r.size() && !r[firstWarp].warp) {
-        ++firstWarp;
+    const Reading marked = r.back();
+    EXPECT_TRUE(marked.warp) << describe(r);
+    EXPECT_LE(marked.radius, 5.0 * (1.0 + owed + marked.at / tickSeconds))
+        << "the ring started again from 0 at the second click\n"
+        << describe(r);
+    // Then it runs its whole course, on in every frame, and goes off no
+    // sooner than the 123rd tick after the second click: a lost click, a
+    // ring that only turned back, or one restarted part-way ends sooner.
+    const std::vector<Reading> rest = readUntil([](const Reading &at) { return !at.warp; }, second);
+    r.insert(r.end(), rest.begin(), rest.end());
+    ASSERT_FALSE(rest.empty());
+    const std::string all = describe(r);
+    // A queue far behind real time may still show frames from before the
+    // first click; from the first ring on, it never goes off in between.
+    size_t i = 0;
+    while (i < r.size() && !r[i].warp) {
+        ++i;
     }
-    for (size_t i = firstWarp; i < r.size(); ++i) {
-        EXPECT_TRUE(r[i].warp) << "the ring never goes off in between\n" << describe(r);
+    for (; i + 1 < r.size(); ++i) {
+        EXPECT_TRUE(r[i].warp) << "the ring never goes off in between\n" << all;
+        EXPECT_EQ(std::fmod(r[i].radius, 5.0), 0.0) << "whole ticks of 5 pixels\n" << all;
     }
-    EXPECT_TRUE(restarted) << describe(r);
-    EXPECT_LT(lowest, 100.0) << "restarted from 0\n" << describe(r);
-    EXPECT_GT(r.back().radius, lowest) << "and growing again\n" << describe(r);
+    EXPECT_EQ(rest.back().radius, 0.0) << all;
+    EXPECT_GE(rest.back().at, (122.0 - owed) * tickSeconds) << "a whole ripple after the click\n"
+                                                            << all;
 }
 
 }  // namespace
