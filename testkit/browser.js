@@ -108,10 +108,7 @@ export async function open(browser, url) {
     page.on('console', (message) => message.type() === 'error' && errors.push(message.text()));
     page.on('pageerror', (error) => errors.push(String(error)));
     await page.goto(url);
-    await waitForState(page);
-    // The editors load beside the first frame: wait for them too, where the
-    // page got as far as making them.
-    await page.waitForFunction(() => [...document.querySelectorAll('.editor')].every((e) => e.dataset.editor === 'ready')).catch(() => {});
+    await waitForState(page); // and for the editors and the knobs
     const state = await page.evaluate(() => document.documentElement.dataset.state);
     return { page, errors, state };
 }
