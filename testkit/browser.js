@@ -91,11 +91,28 @@ export async function launch() {
 // puppeteer's own default.
 export const guard = { load: 120000, wait: 60000 };
 
-// A new tab whose loads and waits time out only at the guards above.
+// A new tab whose loads and waits time out only at the guards above. It
+// also counts the WebGL context's losses and restores (the browser's GPU
+// process may give a context up on a busy machine), with the builds the
+// page had finished at the last restore, for grab().
 export async function newPage(browser) {
     const page = await browser.newPage();
     page.setDefaultNavigationTimeout(guard.load);
     page.setDefaultTimeout(guard.wait);
+    await page.evaluateOnNewDocument(() => {
+        const context = { losses: 0, restores: 0, buildsAtRestore: 0 };
+        window.kitContext = context;
+        // Capturing: the events are the canvas's own and do not bubble.
+        addEventListener('webglcontextlost', () => ++context.losses, true);
+        addEventListener(
+            'webglcontextrestored',
+            () => {
+                ++context.restores;
+                context.buildsAtRestore = Number(document.documentElement.dataset.builds || 0);
+            },
+            true,
+        );
+    });
     return page;
 }
 
@@ -138,9 +155,34 @@ export async function waitForState(page, timeout = guard.wait) {
         .catch(() => {});
 }
 
-// The canvas as { width, height, data: RGBA bytes, top row first }.
+// The canvas as { width, height, data: RGBA bytes, top row first }, once it
+// holds the page's frame. A lost context's canvas reads as clear pixels, and
+// a restored one shows no picture until its pair is built again: so the
+// canvas is read once its context is not lost and, after a restore, once
+// the page has built again and painted. A canvas with nothing on it (the
+// page's frames are opaque) fails with what the page says.
 export async function grab(page) {
-    return fromDataUrl(await page.evaluate(() => document.getElementById('frame').toDataURL('image/png')));
+    const whole = () => {
+        const context = window.kitContext;
+        const lost = document.getElementById('frame').getContext('webgl')?.isContextLost();
+        return !lost && (!context || context.restores >= context.losses);
+    };
+    await waitFor(page, whole, { polling: 'raf' });
+    const { restores, buildsAtRestore } = await page.evaluate(() => window.kitContext || { restores: 0 });
+    if (restores > 0) {
+        await waitFor(page, (n) => Number(document.documentElement.dataset.builds) > n, { polling: 'raf' }, buildsAtRestore);
+        await afterPaint(page);
+    }
+    const image = fromDataUrl(await page.evaluate(() => document.getElementById('frame').toDataURL('image/png')));
+    if (!image.data.some((byte, i) => i % 4 === 3 && byte > 0)) {
+        const said = await page.evaluate(() => ({
+            ...document.documentElement.dataset,
+            status: document.getElementById('status')?.textContent,
+            context: window.kitContext,
+        }));
+        throw new Error(`the canvas holds no frame; the page says ${JSON.stringify(said)}`);
+    }
+    return image;
 }
 
 // A canvas's PNG data URL, read in the page, as grab() returns it.

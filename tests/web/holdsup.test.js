@@ -180,11 +180,11 @@ test('a lost WebGL context is rebuilt and says so', async () => {
                 lose.loseContext();
             }),
     );
-    await restored;
-    await afterPaint(p);
-    await afterPaint(p);
-    assert.match(await text(p, '#status'), /context was lost and is back: .*the pair built: a frame costs/);
+    // The kit's grab, asked while the context is lost, reads the frame
+    // built again after the restore.
     assert.equal(rms(await grab(p), before), 0, 'the same frame again');
+    await restored;
+    assert.match(await text(p, '#status'), /context was lost and is back: .*the pair built: a frame costs/);
     await p.close();
 });
 
