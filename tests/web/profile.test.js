@@ -3,7 +3,7 @@
 // a caustic that brightens, and a shift that follows maxShift.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { browserSuite, open, turnKnob } from '../../testkit/browser.js';
+import { browserSuite, open, turnKnob, waitFor } from '../../testkit/browser.js';
 
 const chromium = browserSuite();
 const page = chromium.url;
@@ -42,7 +42,9 @@ test('at radius 150 the profile is flat beyond the envelope, shifts and brighten
     // Halving maxShift halves the shift.
     const full = peak(samples);
     await turnKnob(p, 'maxShift', 1.4);
-    await p.waitForFunction((old) => document.getElementById('profile').dataset.samples !== old, {}, JSON.stringify(samples));
+    // Where this wait ends on its guard, it says what the page said (a
+    // build refused as too slow leaves the profile as it was).
+    await waitFor(p, (old) => document.getElementById('profile').dataset.samples !== old, {}, JSON.stringify(samples));
     const half = peak((await profileOf(p)).samples);
     console.log(`maxShift 2.8 -> 1.4: peak ${full.toFixed(3)} -> ${half.toFixed(3)} px`);
     assert.ok(Math.abs(half / full - 0.5) < 0.05, `${half} / ${full}`);
