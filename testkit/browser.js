@@ -130,18 +130,28 @@ export async function open(browser, url) {
     return { page, errors, state };
 }
 
+// What the page says, for a failure's message: its status, its log, the
+// comparison's words, what <html> reports and the kit's count of context
+// losses and restores.
+function pageSays(page) {
+    return page
+        .evaluate(() => ({
+            status: document.getElementById('status')?.textContent,
+            log: document.getElementById('log')?.textContent,
+            compare: document.getElementById('compare-stats')?.textContent,
+            reported: { ...document.documentElement.dataset },
+            context: window.kitContext,
+        }))
+        .catch(() => 'the page no longer answers');
+}
+
 // Waits until the page says "ready" or "error"; a page that says neither
 // fails with what it does say.
 export async function waitForState(page, timeout = guard.wait) {
     try {
         await page.waitForFunction(() => ['ready', 'error'].includes(document.documentElement.dataset.state), { timeout });
     } catch (error) {
-        const said = await page.evaluate(() => ({
-            ...document.documentElement.dataset,
-            status: document.getElementById('status')?.textContent,
-            log: document.getElementById('log')?.textContent,
-        }));
-        throw new Error(`${error.message}; the page says ${JSON.stringify(said)}`);
+        throw new Error(`${error.message}; the page says ${JSON.stringify(await pageSays(page))}`);
     }
     // The editors and the shader reader (which gives the knobs) load beside
     // the first frame: wait for them too, where the page got as far as
@@ -175,12 +185,7 @@ export async function grab(page) {
     }
     const image = fromDataUrl(await page.evaluate(() => document.getElementById('frame').toDataURL('image/png')));
     if (!image.data.some((byte, i) => i % 4 === 3 && byte > 0)) {
-        const said = await page.evaluate(() => ({
-            ...document.documentElement.dataset,
-            status: document.getElementById('status')?.textContent,
-            context: window.kitContext,
-        }));
-        throw new Error(`the canvas holds no frame; the page says ${JSON.stringify(said)}`);
+        throw new Error(`the canvas holds no frame; the page says ${JSON.stringify(await pageSays(page))}`);
     }
     return image;
 }
@@ -285,15 +290,7 @@ export async function waitFor(page, fn, options, ...args) {
     try {
         return await page.waitForFunction(fn, options, ...args);
     } catch (error) {
-        const said = await page
-            .evaluate(() => ({
-                status: document.getElementById('status')?.textContent,
-                log: document.getElementById('log')?.textContent,
-                compare: document.getElementById('compare-stats')?.textContent,
-                reported: { ...document.documentElement.dataset },
-            }))
-            .catch(() => 'the page no longer answers');
-        error.message += `; the page said ${JSON.stringify(said)}`;
+        error.message += `; the page said ${JSON.stringify(await pageSays(page))}`;
         throw error;
     }
 }
