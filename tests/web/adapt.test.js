@@ -1,14 +1,22 @@
 // The source adaptation without a browser: what it renames, what it keeps,
-// and how logs find their way back to the user's lines.
+// and how the checks' and the compiler's diagnostics find their way back to
+// the user's lines and tokens.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
 import path from 'node:path';
-import { adapt, mapLog, precheck } from '../../web/glsl/adapt.js';
+import { adapt as adaptReading } from '../../web/glsl/adapt.js';
+import { checkSource } from '../../web/glsl/check/index.js';
+import { compilerDiagnostics } from '../../web/glsl/diagnostics.js';
 import { repo } from '../../testkit/browser.js';
 import { loadReader, read } from '../../web/glsl/reader.js';
 
 await loadReader();
+
+const adapt = (text, stage) => adaptReading(read(text), stage);
+// The first thing said of a source before the compiler is asked, or null.
+const precheck = (text, stage, derivatives = true) => checkSource(read(text), stage, { derivatives })[0] ?? null;
+const said = (d) => d && { line: d.line, message: d.message };
 
 // Built-ins that GLSL ES 1.00 lacks; what remains is ES's own.
 const desktopOnly = /\b(gl_Vertex|gl_MultiTexCoord\d|gl_Color|gl_ModelViewProjectionMatrix|gl_TexCoord|gl_FrontColor)\b/;
@@ -53,22 +61,48 @@ test('derivatives are enabled only where the fragment source takes them', () => 
     // A browser without the extension is told so at the line that needs it.
     const text = 'void main() {\n    float d = fwidth(1.0);\n}';
     assert.equal(precheck(text, 'fragment', true), null);
-    assert.deepEqual(precheck(text, 'fragment', false), {
+    assert.deepEqual(said(precheck(text, 'fragment', false)), {
         line: 2,
         message: "this browser's WebGL 1 lacks OES_standard_derivatives, which dFdx, dFdy and fwidth need",
     });
     assert.equal(precheck('void main() {\n    // fwidth(1.0) in a comment\n}', 'fragment', false), null);
 });
 
-test('compiler logs are mapped back to the user lines', () => {
-    const { headerLines } = adapt('void main() { }', 'fragment');
-    const log = `ERROR: 0:${headerLines + 5}: 'x' : undeclared identifier\nERROR: 0:1: header\n`;
-    assert.equal(mapLog(log, headerLines), "ERROR: 0:5: 'x' : undeclared identifier\nERROR: 0:(adapter header): header\n");
+test("a compiler's log becomes diagnostics on the user's lines, on the token it quotes", () => {
+    const text = 'void main() {\n    float y = 1.0;\n\n\n    gl_FragColor = vec4(x);\n}';
+    const { headerLines } = adapt(text, 'fragment');
+    const log = `ERROR: 0:${headerLines + 5}: 'x' : undeclared identifier\nERROR: 0:1: header\nERROR: 2 compilation errors.\n`;
+    const [undeclared, header, count] = compilerDiagnostics(log, 'fragment', read(text), headerLines);
+    const x = text.indexOf('(x)') + 1;
+    assert.deepEqual(undeclared, {
+        stage: 'fragment',
+        from: x,
+        to: x + 1,
+        line: 5,
+        message: "'x' : undeclared identifier",
+        refusedBy: 'compiler',
+    });
+    assert.equal(header.line, 0);
+    assert.match(header.message, /0:\(adapter header\): header/);
+    assert.equal(count.message, 'ERROR: 2 compilation errors.');
+});
+
+test("a check's diagnostic stands on the token or node it is about", () => {
+    for (const [text, token] of [
+        ['#version 120\nconst highp float x = 1.0;\nvoid main() {}', 'highp'],
+        ['#version 120\nfloat f() {\n    return 1 + 2;\n}\nvoid main() {}', '1 + 2'],
+        ['#version 120\nvoid main() {\n    for (int i = 0; i < 3; i++) { i = 2; }\n}', 'for'],
+    ]) {
+        const d = precheck(text, 'fragment');
+        const line = text.split('\n')[d.line - 1];
+        assert.ok(line.includes(token), `${token}: line ${d.line}`);
+        assert.equal(text.slice(d.from, d.to), token, d.message);
+    }
 });
 
 test('a character outside GLSL is named with its word and line, comments aside', () => {
     const text = '// größe in a comment is fine\nvoid main() {\n    float größe = 1.0;\n}';
-    assert.deepEqual(precheck(text, 'fragment'), {
+    assert.deepEqual(said(precheck(text, 'fragment')), {
         line: 3,
         message: '"größe" holds a character outside GLSL\'s set (ASCII letters, digits and _)',
     });

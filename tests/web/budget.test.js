@@ -3,8 +3,8 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { estimateFrameCost, frameBudgetMs } from '../../web/processes/cost.js';
-import { heaviestLoop, maxLoopRuns } from '../../web/glsl/loops.js';
-import { loadReader } from '../../web/glsl/reader.js';
+import { heaviestLoop, maxLoopRuns } from '../../web/glsl/check/index.js';
+import { loadReader, read } from '../../web/glsl/reader.js';
 
 await loadReader();
 
@@ -89,7 +89,7 @@ test('loops are counted from their headers, nested ones multiplied, comments and
         ['for (float i = 0.0; i < unknown; i += 1.0) { }', null],
         ['// for (int i = 0; i < 1000000000; ++i) { }', null],
     ]) {
-        assert.deepEqual(heaviestLoop(main(body)), want, body);
+        assert.deepEqual(heaviestLoop(read(main(body))), want, body);
     }
-    assert.ok(heaviestLoop(main('for (int i = 0; i < 200000000; ++i) { }')).runs > maxLoopRuns);
+    assert.ok(heaviestLoop(read(main('for (int i = 0; i < 200000000; ++i) { }'))).runs > maxLoopRuns);
 });

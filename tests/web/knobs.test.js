@@ -3,7 +3,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { findConstants } from '../../web/glsl/constants.js';
-import { loadReader } from '../../web/glsl/reader.js';
+import { loadReader, read } from '../../web/glsl/reader.js';
 
 await loadReader();
 
@@ -15,7 +15,7 @@ test('a constant inside a comment gets no knob; the others keep their places and
         '// const float commented = 4.0;',
         'const float second = -0.25; // const float inTrail = 5.0;',
     ].join('\n');
-    const found = findConstants(text);
+    const found = findConstants(read(text));
     assert.deepEqual(
         found.map(({ name, value, line }) => ({ name, value, line })),
         [

@@ -46,11 +46,12 @@ function fakeRenderer() {
             const text = `${vertex}\n${fragment}`;
             const adapted = { vertex, fragment };
             if (/BROKEN/.test(text) || (knobName && /LOOP_BOUND/.test(text))) {
-                return { ok: false, log: 'fragment shader:\nERROR: 0:2: broken', adapted };
+                const broken = { stage: 'fragment', from: 0, to: 0, line: 2, message: 'broken', refusedBy: 'compiler' };
+                return { ok: false, diagnostics: [broken], adapted };
             }
             const candidate = { id: ++next, text, knob: knobName ? { value: 0 } : undefined };
             live.add(candidate);
-            return { ok: true, log: '', adapted, candidate };
+            return { ok: true, diagnostics: [], adapted, candidate };
         },
         discard(candidate) {
             calls.push('discard');
@@ -105,7 +106,7 @@ const texts = (fragment = 'const float maxShift = 2.8;\nvoid main() { gl_FragCol
 
 // --- the build ------------------------------------------------------------------
 
-test('a build: a fast pair is adopted at once, a broken one fails with its log', () => {
+test('a build: a fast pair is adopted at once, a broken one fails with its diagnostics', () => {
     const r = fakeRenderer();
     const fast = startBuild(r, texts(), 'note: ');
     assert.equal(fast.phase, 'adopted');
@@ -114,7 +115,10 @@ test('a build: a fast pair is adopted at once, a broken one fails with its log',
     assert.ok(r.live.has(fast.candidate));
     const broken = startBuild(r, texts('BROKEN'));
     assert.equal(broken.phase, 'failed');
-    assert.match(broken.log, /ERROR: 0:2/);
+    assert.deepEqual(
+        broken.diagnostics.map((d) => [d.stage, d.line]),
+        [['fragment', 2]],
+    );
     assert.equal(broken.candidate, null);
     assert.equal(stepBuild(broken, r), broken, 'nothing more happens to a finished build');
 });
@@ -254,7 +258,7 @@ function fakePage(fragment) {
         canvas: null,
         say: (id, text) => said.push(text),
         showAdapted() {},
-        showLog: (log) => ({ vertex: [], fragment: log ? [2] : [] }),
+        showLog() {},
         showMeasuring: (job) => said.push(`measuring ${job.attempts}`),
         showBuild: (job) => said.push(job.note + job.phase),
         showReadout() {},

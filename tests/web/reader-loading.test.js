@@ -5,10 +5,14 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
 import path from 'node:path';
-import { adapt, precheck } from '../../web/glsl/adapt.js';
-import { needsParser } from '../../web/glsl/dialect.js';
+import { adapt as adaptReading } from '../../web/glsl/adapt.js';
+import { checkSource, needsParser as needsParserOf } from '../../web/glsl/check/index.js';
 import { read, readerState } from '../../web/glsl/reader.js';
 import { repo } from '../../testkit/browser.js';
+
+const adapt = (text, stage) => adaptReading(read(text), stage);
+const precheck = (text, stage) => checkSource(read(text), stage)[0] ?? null;
+const needsParser = (text) => needsParserOf(read(text));
 
 test('before the parser loads, the repository pair adapts from its tokens alone', async () => {
     assert.equal(readerState(), 'loading');

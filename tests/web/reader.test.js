@@ -8,7 +8,7 @@ import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
 import path from 'node:path';
 import { loadReader, read } from '../../web/glsl/reader.js';
-import { maxLoopRuns } from '../../web/glsl/loops.js';
+import { heaviestLoop, maxLoopRuns } from '../../web/glsl/check/index.js';
 import { repo } from '../../testkit/browser.js';
 
 await loadReader();
@@ -50,9 +50,9 @@ test('loops are counted as they run: through macros, const bounds, nesting and c
         ['in a comment', main('// for (int i = 0; i < 1000000000; ++i) { }'), null],
         ['in an inactive block', main('#if 0\nfor (int i = 0; i < 1000000000; ++i) { }\n#endif'), null],
     ]) {
-        assert.deepEqual(read(text).heaviestLoop, want, name);
+        assert.deepEqual(heaviestLoop(read(text)), want, name);
     }
-    assert.ok(read(main('for (int i = 0; i < RUNS; i++) { }', '#define RUNS 1000000000\n')).heaviestLoop.runs > maxLoopRuns);
+    assert.ok(heaviestLoop(read(main('for (int i = 0; i < RUNS; i++) { }', '#define RUNS 1000000000\n'))).runs > maxLoopRuns);
 });
 
 const slots = (text) =>
@@ -106,7 +106,7 @@ test('a text the parser cannot read keeps its tokens and says where the reader s
     assert.equal(reading.problem.line, 3);
     assert.match(reading.problem.message, /parser stopped/);
     assert.deepEqual(reading.constants, []);
-    assert.equal(reading.heaviestLoop, null);
+    assert.equal(heaviestLoop(reading), null);
     assert.equal(reading.derivatives, 4, 'derivatives by the tokens');
     assert.deepEqual([...reading.stages], ['fragment'], 'the stage by the tokens');
     assert.equal(reading.hasMain, true, 'no refusal for main: the compiler says what is wrong');

@@ -4,7 +4,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { standInSource } from '../../web/glsl/standin.js';
-import { loadReader } from '../../web/glsl/reader.js';
+import { loadReader, read } from '../../web/glsl/reader.js';
 
 await loadReader();
 
@@ -21,7 +21,7 @@ test('the dragged number reads the uniform; its declaration, its dependents and 
         '    float kw = k2 * wavelength;',
         '}',
     ].join('\n');
-    const { source, uniform } = standInSource(text, 'wavelength');
+    const { source, uniform } = standInSource(read(text), 'wavelength');
     assert.equal(uniform, 'sd_knob');
     assert.deepEqual(source.split('\n'), [
         '#version 120',
@@ -57,11 +57,11 @@ test('a component, an int, a second declarator: each reads the uniform of its ty
             'uniform float sd_knob;  float a = sd_knob;\nconst float ab = 2.0;\nconst float c = ab * 2.0;\nvoid main() {}',
         ],
     ]) {
-        assert.equal(standInSource(text, name).source, want, name);
+        assert.equal(standInSource(read(text), name).source, want, name);
     }
 });
 
 test('no stand-in for a name without a knob, or a source the reader cannot parse', () => {
-    assert.equal(standInSource('const float a = 1.0;\nvoid main() {}', 'b'), null);
-    assert.equal(standInSource('const float a = 1.0;\nvoid main() { @ }', 'a'), null);
+    assert.equal(standInSource(read('const float a = 1.0;\nvoid main() {}'), 'b'), null);
+    assert.equal(standInSource(read('const float a = 1.0;\nvoid main() { @ }'), 'a'), null);
 });

@@ -39,7 +39,7 @@ export async function preparePicture(blob, name, maxTextureSize) {
         if (svg || image.naturalWidth === 0 || image.naturalHeight === 0) {
             const canvas = canvasOf(frameW, frameH);
             canvas.getContext('2d').drawImage(image, 0, 0, frameW, frameH);
-            return { source: canvas, note: 'drawn at 800×600' };
+            return { source: canvas, note: `drawn at ${frameW}×${frameH}` };
         }
         // An image element shows what part of a cut or damaged file it
         // could read (the rest black) and still says it loaded; a bitmap
@@ -62,7 +62,7 @@ export async function preparePicture(blob, name, maxTextureSize) {
         const canvas = canvasOf(frameW, frameH);
         canvas.getContext('2d').drawImage(bitmap, 0, 0);
         bitmap.close();
-        return { source: canvas, note: `${w}×${h}, above the ${maxTextureSize}-pixel texture limit: reduced to 800×600 first` };
+        return { source: canvas, note: `${w}×${h}, above the ${maxTextureSize}-pixel texture limit: reduced to ${frameW}×${frameH} first` };
     } finally {
         URL.revokeObjectURL(url);
     }

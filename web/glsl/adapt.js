@@ -23,14 +23,14 @@
 // takes derivatives, enables OES_standard_derivatives. What the source holds
 // (its tokens, its #version line, its derivative calls, its main) comes from
 // the reader (reader.js); where GLSL 1.20 and GLSL ES 1.00 differ, what the
-// two compilers take and the rewrites between them come from dialect.js. The
+// two compilers take and the rewrites between them come from check/. The
 // source's own "#version" line is blanked, not removed, so the adapted text
 // keeps the user's lines one for one after the header, and compiler logs are
 // mapped back to the user's line numbers by subtracting the header's length.
 
-import { dialectOf } from './dialect.js';
-import { applyEdits, read } from './reader.js';
-import { screenH, screenW } from '../program/program.js';
+import { dialectOf } from './check/index.js';
+import { applyEdits } from './reader.js';
+import { projection } from '../program/program.js';
 
 // --- What the library feeds a bitmap draw ----------------------------------
 //
@@ -43,7 +43,6 @@ import { screenH, screenW } from '../program/program.js';
 
 // Column-major, as GLSL's mat4 constructor takes them.
 const identity = [1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1];
-export const projection = [2 / screenW, 0, 0, 0, 0, -2 / screenH, 0, 0, 0, 0, 1, 0, -1, 1, 0, 1];
 const transposed = (m) => [0, 1, 2, 3].flatMap((c) => [0, 1, 2, 3].map((r) => m[r * 4 + c]));
 // The projection is a scale and a shift on each axis, so its inverse is too.
 const inverted = (m) => {
@@ -174,50 +173,12 @@ function dropVersion(text, reading) {
     return lines.join('\n');
 }
 
-// What the page cannot build, said in plain words before the compiler is
-// asked: what the program's compiler would refuse, what WebGL 1 cannot run
-// (dialect.js), and what WebGL's compiler would say less plainly ("Missing
-// main()" at line -1, a character outside GLSL as "?"). Comments are
-// ignored. `derivatives` says whether this browser offers
-// OES_standard_derivatives, without which dFdx, dFdy and fwidth do not
-// compile in WebGL 1.
-// Returns null, or { line, message, refusedBy } with the user's line number.
-export function precheck(text, stage, derivatives = true) {
-    const reading = read(text);
-    const { foreign } = reading;
-    // GLSL's characters are ASCII; the compiler's log would show any other
-    // as "?", so the line and the word are named here instead.
-    if (foreign) {
-        return { line: foreign.line, message: `"${foreign.word}" holds a character outside GLSL's set (ASCII letters, digits and _)` };
-    }
-    const { problem } = dialectOf(text, stage);
-    if (problem) {
-        return problem;
-    }
-    if (stage === 'fragment' && !derivatives && reading.derivatives) {
-        return {
-            line: reading.derivatives,
-            message: "this browser's WebGL 1 lacks OES_standard_derivatives, which dFdx, dFdy and fwidth need",
-        };
-    }
-    if (!reading.hasMain) {
-        return {
-            line: 1,
-            message:
-                reading.code.trim() === ''
-                    ? `the ${stage} source is empty: it needs a "void main()"`
-                    : `the ${stage} source has no "void main()"`,
-        };
-    }
-    return null;
-}
-
-// stage: 'vertex' or 'fragment'; other: the other stage's text, whose
-// varyings the header declares too. Returns { source, headerLines }.
-export function adapt(text, stage, other = '') {
-    const reading = read(text);
-    const mine = dialectOf(text, stage);
-    const theirs = dialectOf(other, stage === 'vertex' ? 'fragment' : 'vertex');
+// reading: a source's (reader.js); stage: 'vertex' or 'fragment'; other:
+// the other stage's reading, whose varyings the header declares too (none
+// when null). Returns { source, headerLines }.
+export function adapt(reading, stage, other = null) {
+    const mine = dialectOf(reading, stage);
+    const theirs = other ? dialectOf(other, stage === 'vertex' ? 'fragment' : 'vertex') : { texCoords: new Set(), builtins: new Set() };
     const { edits, textureMatrices } = rename(reading, stage);
     const builtins = new Map([...mine.builtins].map((name) => [name, textureMatrices.get(name) || new Set()]));
     const texCoords = new Set([...mine.texCoords, ...theirs.texCoords]);
@@ -228,15 +189,6 @@ export function adapt(text, stage, other = '') {
     if (stage === 'fragment' && reading.derivatives) {
         header.unshift('#extension GL_OES_standard_derivatives : enable');
     }
-    const body = dropVersion(applyEdits(text, [...edits, ...mine.edits]), reading);
+    const body = dropVersion(applyEdits(reading.text, [...edits, ...mine.edits]), reading);
     return { source: header.join('\n') + '\n' + body, headerLines: header.length };
-}
-
-// Maps "0:LINE" positions in a compiler log (ANGLE writes "ERROR: 0:12: ...")
-// back to the user's lines; positions inside the header say so.
-export function mapLog(log, headerLines) {
-    return log.replace(/\b(\d+):(\d+)(?=:)/g, (match, string, line) => {
-        const own = Number(line) - headerLines;
-        return own > 0 ? `${string}:${own}` : `${string}:(adapter header)`;
-    });
 }

@@ -2,12 +2,10 @@
 // number of a const float or int scalar or vector, outside comments and
 // inactive #if blocks), the literal a knob writes back, and a knob's range.
 
-import { read } from './reader.js';
-
-// Every slot of a source: { name ("gain", "tint.y"), constant, type, int,
-// value, start, end, line }, start and end bounding the number's text, line
-// 1-based. None for a text the reader cannot parse.
-export const findConstants = (text) => read(text).constants;
+// Every slot of a source's reading: { name ("gain", "tint.y"), constant,
+// type, int, value, start, end, line }, start and end bounding the number's
+// text, line 1-based. None for a text the reader cannot parse.
+export const findConstants = (reading) => reading.constants;
 
 // A GLSL float literal for a value: four significant digits, always with a
 // point or an exponent.

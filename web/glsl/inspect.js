@@ -16,8 +16,9 @@
 // for one, so a log still points at them. Null where the reader has no
 // tree, or a place to capture is a macro's.
 
-import { trimmedEnd } from './dialect.js';
-import { applyEdits, read, typeOf, walk } from './reader.js';
+import { byteWriter } from './byte-writer.js';
+import { applyEdits } from './reader.js';
+import { ancestorsOf, functionName, qualifiersOf, trimmedEnd, typeOf, visitTree, writtenName } from './source/tree.js';
 
 const components = { float: 1, int: 1, bool: 1, vec2: 2, vec3: 3, vec4: 4, ivec2: 2, ivec3: 3, ivec4: 4, bvec2: 2, bvec3: 3, bvec4: 4 };
 const columns = { mat2: 2, mat3: 3, mat4: 4 };
@@ -31,11 +32,10 @@ export function floatsOf(type) {
 }
 const chunksOf = (type) => (columns[type] === 2 ? 1 : columns[type] ? columns[type] : components[type] ? 1 : 0);
 
-const qualifiersOf = (list) => ((list.specified_type && list.specified_type.qualifiers) || []).map((q) => q.token);
-const mainOf = (tree) => tree.program.find((n) => n.type === 'function' && n.prototype.header.name.identifier === 'main' && n.body);
+const mainOf = (tree) => tree.program.find((n) => n.type === 'function' && functionName(n) === 'main' && n.body);
+const loops = ['for_statement', 'while_statement', 'do_statement'];
 
-export function inspectables(text) {
-    const reading = read(text);
+export function inspectables(reading) {
     if (!reading.tree) {
         return [];
     }
@@ -44,12 +44,8 @@ export function inspectables(text) {
     if (!main) {
         return [];
     }
-    const read_ = new Set();
-    walk(tree.program, (node) => {
-        if (node.type === 'identifier') {
-            read_.add(node.identifier);
-        }
-    });
+    const uses = new Map(); // name -> times named
+    visitTree(tree.program, { identifier: (node) => uses.set(node.identifier, (uses.get(node.identifier) || 0) + 1) });
     const items = [];
     for (const node of tree.program) {
         const list = node.type === 'declaration_statement' ? node.declaration : null;
@@ -64,85 +60,38 @@ export function inspectables(text) {
         for (const d of list.declarations) {
             const name = d.identifier.identifier;
             // Read: named anywhere beyond its own declaration.
-            if (!d.quantifier && read_.has(name) && usesOf(tree, name) > 1) {
+            if (!d.quantifier && uses.get(name) > 1) {
                 items.push({ name, type, kind, line: d.identifier.location.start.line, inLoop: false, chunks: chunksOf(type) });
             }
         }
     }
-    walk(main.body, (node, ancestors) => {
-        if (node.type !== 'declarator_list') {
-            return;
-        }
-        const type = typeOf(node);
-        const inLoop = ancestors.some((a) => ['for_statement', 'while_statement', 'do_statement'].includes(a.type));
-        for (const d of node.declarations) {
-            if (!d.quantifier && floatsOf(type)) {
-                items.push({
-                    name: d.identifier.identifier,
-                    type,
-                    kind: 'variable',
-                    line: d.identifier.location.start.line,
-                    inLoop,
-                    chunks: chunksOf(type),
-                });
+    const inALoop = (path) => ancestorsOf(path).some((a) => loops.includes(a.type));
+    const written = [];
+    visitTree(main.body, {
+        declarator_list: (node, path) => {
+            const type = typeOf(node);
+            for (const d of node.declarations) {
+                if (!d.quantifier && floatsOf(type)) {
+                    const line = d.identifier.location.start.line;
+                    items.push({
+                        name: d.identifier.identifier,
+                        type,
+                        kind: 'variable',
+                        line,
+                        inLoop: inALoop(path),
+                        chunks: chunksOf(type),
+                    });
+                }
             }
-        }
+        },
+        // Set inside a loop: what the loop's last run left.
+        expression_statement: (node, path) => writtenName(node.expression) && inALoop(path) && written.push(writtenName(node.expression)),
     });
-    // Set inside a loop: what the loop's last run left.
-    const loops = ['for_statement', 'while_statement', 'do_statement'];
-    walk(main.body, (node, ancestors) => {
-        const name = node.type === 'expression_statement' ? written(node.expression) : null;
-        if (name && ancestors.some((a) => loops.includes(a.type))) {
-            items.filter((item) => item.name === name).forEach((item) => (item.inLoop = true));
-        }
-    });
+    items.filter((item) => written.includes(item.name)).forEach((item) => (item.inLoop = true));
     // Each name once: the first declaration in source order.
     const seen = new Set();
     return items.filter((item) => !seen.has(item.name) && seen.add(item.name));
 }
-
-function usesOf(tree, name) {
-    let count = 0;
-    walk(tree.program, (node) => {
-        if (node.type === 'identifier' && node.identifier === name) {
-            ++count;
-        }
-    });
-    return count;
-}
-
-// Where a browser has no float target, one component of the value is
-// written as the four bytes of its float32 (little-endian), exactly: the
-// exponent found by log2 and checked against exp2, the mantissa an integer
-// below 2^23 by a division by a power of two. Zero and the numbers below
-// float32's smallest normal are written as zero, infinities and NaN as
-// themselves.
-const byteWriter = `uniform bool sd_bytes;
-uniform int sd_component;
-vec4 sd_bytesOf(int component) {
-    float v = component == 0 ? sd_inspected.x : component == 1 ? sd_inspected.y : component == 2 ? sd_inspected.z : sd_inspected.w;
-    if (v != v) {
-        return vec4(0.0, 0.0, 192.0, 127.0) / 255.0;
-    }
-    float a = abs(v);
-    float high = v < 0.0 ? 128.0 : 0.0;
-    if (a < 1.17549435e-38) {
-        return vec4(0.0, 0.0, 0.0, high) / 255.0;
-    }
-    if (a > 3.40282347e38) {
-        return vec4(0.0, 0.0, 128.0, high + 127.0) / 255.0;
-    }
-    float e = floor(log2(a));
-    if (exp2(e) > a) {
-        e -= 1.0;
-    }
-    if (exp2(e + 1.0) <= a) {
-        e += 1.0;
-    }
-    float m = (a / exp2(e) - 1.0) * 8388608.0;
-    float biased = e + 127.0;
-    return vec4(mod(m, 256.0), mod(floor(m / 256.0), 256.0), mod(biased, 2.0) * 128.0 + floor(m / 65536.0), high + floor(biased / 2.0)) / 255.0;
-}`;
 
 // The value of `name` (of `type`) as four floats, draw `chunk` of it.
 function packed(name, type, chunk) {
@@ -164,27 +113,8 @@ function packed(name, type, chunk) {
     return size === 4 ? value : `vec4(${value}${pad})`;
 }
 
-// The root name a statement's expression writes to, if any.
-function written(node) {
-    let target = null;
-    if (node.type === 'assignment') {
-        target = node.left;
-    } else if ((node.type === 'unary' || node.type === 'postfix') && ['++', '--'].includes((node.operator || node.postfix || {}).literal)) {
-        target = node.expression;
-    }
-    while (target && (target.type === 'postfix' || target.type === 'group')) {
-        target = target.expression;
-    }
-    return target && target.type === 'identifier' ? target.identifier : null;
-}
-
-export function inspectSource(text, items) {
-    const reading = read(text);
-    const main = reading.tree && mainOf(reading.tree);
-    if (!main) {
-        return null;
-    }
-    // One slot a draw: an item, or a column of a matrix.
+// One slot a draw: an item, or a column of a matrix.
+function slotsOf(items) {
     const slots = [];
     for (const item of items) {
         for (let chunk = 0; chunk < item.chunks; ++chunk) {
@@ -192,71 +122,79 @@ export function inspectSource(text, items) {
             slots.push({ item, chunk, which: slots.length, floats });
         }
     }
+    return slots;
+}
+
+// The places where a variable's value is captured: after its declaration
+// and after every statement that writes it, and a loop index's at the start
+// of each run. Offsets in the expanded text; null where one cannot be.
+function placesOf(main, item, expanded) {
+    const places = [];
+    let failed = false;
+    const names = (list) => list && list.declarations && list.declarations.some((d) => d.identifier.identifier === item.name);
+    visitTree(main.body, {
+        '*': (node, path) => {
+            const parent = path.parent;
+            if (
+                (node.type === 'declaration_statement' && names(node.declaration)) ||
+                (node.type === 'expression_statement' && writtenName(node.expression) === item.name)
+            ) {
+                places.push(trimmedEnd(expanded, node));
+            } else if (
+                node.type === 'declarator_list' &&
+                parent &&
+                parent.type === 'for_statement' &&
+                parent.init === node &&
+                names(node)
+            ) {
+                // A loop's own index, taken at the start of each run.
+                if (parent.body.type === 'compound_statement') {
+                    places.push(parent.body.lb.location.start.offset + 1);
+                } else {
+                    failed = true;
+                }
+            }
+        },
+    });
+    return failed ? null : places;
+}
+
+export function inspectSource(reading, items) {
+    const main = reading.tree && mainOf(reading.tree);
+    if (!main) {
+        return null;
+    }
+    const slots = slotsOf(items);
     const captures = (item) =>
         slots
             .filter((slot) => slot.item === item)
             .map((slot) => ` if (sd_which == ${slot.which}) sd_inspected = ${packed(item.name, item.type, slot.chunk)};`)
             .join('');
-    const edits = [];
+    // An offset of the expanded text, in the user's (just after the character before it).
     const at = (offset) => {
         const place = reading.map(offset - 1, offset);
         return place ? place[1] : null;
     };
     const name = main.prototype.header.name;
     const nameAt = reading.map(name.location.start.offset, name.location.start.offset + 4);
-    const open = at(main.body.lb.location.start.offset + 1);
+    const bodyStart = main.body.lb.location.start.offset + 1;
     const functionStart = reading.map(main.location.start.offset, main.location.start.offset + 1);
-    if (!nameAt || open === null || !functionStart) {
+    if (!nameAt || at(bodyStart) === null || !functionStart) {
         return null;
     }
-    edits.push({ start: nameAt[0], end: nameAt[1], insert: 'sd_main' });
-    edits.push({ start: functionStart[0], end: functionStart[0], insert: 'uniform int sd_which; vec4 sd_inspected = vec4(0.0); ' });
-    let failed = false;
-    const insertAt = (offset, insert) => {
-        const place = at(offset);
-        if (place === null) {
-            failed = true;
-        } else {
-            edits.push({ start: place, end: place, insert });
+    const edits = [
+        { start: nameAt[0], end: nameAt[1], insert: 'sd_main' },
+        { start: functionStart[0], end: functionStart[0], insert: 'uniform int sd_which; vec4 sd_inspected = vec4(0.0); ' },
+    ];
+    for (const item of items.filter((i) => i.chunks)) {
+        const places = item.kind === 'variable' ? placesOf(main, item, reading.expanded) : [bodyStart];
+        const own = (places || [null]).map(at);
+        if (own.includes(null)) {
+            return null;
         }
-    };
-    for (const item of items) {
-        if (!item.chunks) {
-            continue;
-        }
-        if (item.kind !== 'variable') {
-            insertAt(main.body.lb.location.start.offset + 1, captures(item));
-            continue;
-        }
-        walk(main.body, (node, ancestors) => {
-            const parent = ancestors[ancestors.length - 1];
-            const declares =
-                node.type === 'declaration_statement' &&
-                node.declaration.declarations &&
-                node.declaration.declarations.some((d) => d.identifier.identifier === item.name);
-            const writes = node.type === 'expression_statement' && written(node.expression) === item.name;
-            const loopIndex =
-                node.type === 'declarator_list' &&
-                parent &&
-                parent.type === 'for_statement' &&
-                parent.init === node &&
-                node.declarations.some((d) => d.identifier.identifier === item.name);
-            if (declares || writes) {
-                insertAt(trimmedEnd(reading, node), captures(item));
-            } else if (loopIndex) {
-                // A loop's own index, taken at the start of each run.
-                if (parent.body.type === 'compound_statement') {
-                    insertAt(parent.body.lb.location.start.offset + 1, captures(item));
-                } else {
-                    failed = true;
-                }
-            }
-        });
+        own.forEach((place) => edits.push({ start: place, end: place, insert: captures(item) }));
     }
-    if (failed) {
-        return null;
-    }
-    const rewritten = applyEdits(text, edits);
+    const rewritten = applyEdits(reading.text, edits);
     return {
         text: `${rewritten}\n${byteWriter}\nvoid main() {\n    sd_main();\n    gl_FragColor = sd_bytes ? sd_bytesOf(sd_component) : sd_inspected;\n}\n`,
         slots,

@@ -1,9 +1,8 @@
 // The drag's stand-in: a knob's constant as a uniform while the hand moves.
 //
 // A new value of a constant is a new program, and a new program costs
-// SwiftShader a fresh compile for the rasterizer on its first draw (most of
-// a rebuild's ~100 ms). Dragged, a knob would then show fewer than ten values
-// a second. So while a knob is dragged the page builds its pair once more
+// SwiftShader a fresh compile for the rasterizer on its first draw, too slow
+// for a drag (docs/page.md has the figures). So while a knob is dragged the page builds its pair once more
 // with that number read from a uniform, and every move only sets the
 // uniform: a frame a paint. When the hand rests, the text itself is
 // built as always, and that build, not the stand-in, is the frame that
@@ -16,14 +15,13 @@
 // pair does not compile as a stand-in, and the knob then rebuilds on every
 // move instead.
 //
-// The frames are the text's: for each of the repository's constants at
-// three values and three ripple states, a stand-in's frame and the built
-// text's were the same bytes in SwiftShader (constant folding and the
-// rasterizer's arithmetic agree in float32). Any other pair is built as
-// written once the hand rests, so what stays on the canvas is the text's
-// frame whatever a stand-in showed.
+// The frames are the text's (constant folding and the rasterizer's
+// arithmetic agree in float32; docs/page.md says how that was measured),
+// and every pair is built as written once the hand rests, so what stays on
+// the canvas is the text's frame whatever a stand-in showed.
 
-import { applyEdits, constKeyword, read, walk } from './reader.js';
+import { applyEdits } from './reader.js';
+import { constKeyword, visitTree } from './source/tree.js';
 
 // The uniform a stand-in reads its knob's value from.
 export const knobUniform = 'sd_knob';
@@ -33,35 +31,30 @@ export const knobUniform = 'sd_knob';
 // initialisers read }.
 function constDeclarations(reading) {
     const found = [];
-    walk(reading.tree, (node) => {
-        if (node.type !== 'declarator_list') {
-            return;
-        }
-        const keyword = constKeyword(node);
-        if (!keyword) {
-            return;
-        }
-        const uses = new Set();
-        for (const d of node.declarations) {
-            walk(d.initializer, (n) => {
-                if (n.type === 'identifier') {
-                    uses.add(n.identifier);
-                }
-            });
-        }
-        const at = keyword.location.start.offset;
-        found.push({ names: node.declarations.map((d) => d.identifier.identifier), constAt: reading.map(at, at + 5), uses });
+    visitTree(reading.tree, {
+        declarator_list: (node) => {
+            const keyword = constKeyword(node);
+            if (!keyword) {
+                return;
+            }
+            const uses = new Set();
+            for (const d of node.declarations) {
+                visitTree(d.initializer, { identifier: (n) => uses.add(n.identifier) });
+            }
+            const at = keyword.location.start.offset;
+            found.push({ names: node.declarations.map((d) => d.identifier.identifier), constAt: reading.map(at, at + 5), uses });
+        },
     });
     return found;
 }
 
-// The source with the knob's number (a slot of findConstants, by its name)
+// A reading's source with the knob's number (a slot of findConstants, by its name)
 // read from the uniform sd_knob, its declaration and the declarations
 // initialised from it (and from those) no longer constant. Line breaks stay
 // where they were, so a compiler's line numbers still point at the user's
 // lines. Returns { source, uniform } or null.
-export function standInSource(text, name) {
-    const reading = read(text);
+export function standInSource(reading, name) {
+    const { text } = reading;
     const slot = reading.parsed && reading.constants.find((c) => c.name === name);
     if (!slot || !reading.tree.program.length) {
         return null;
@@ -85,10 +78,7 @@ export function standInSource(text, name) {
     }
     // The uniform goes at the start of the line of the first declaration.
     const firstLine = reading.tree.program[0].location.start.line;
-    const lineStart = text
-        .split('\n')
-        .slice(0, firstLine - 1)
-        .reduce((at, line) => at + line.length + 1, 0);
+    const lineStart = reading.lines.startOf(firstLine);
     const out = applyEdits(text, [
         { start: lineStart, end: lineStart, insert: `uniform ${slot.int ? 'int' : 'float'} ${knobUniform}; ` },
         { start: slot.start, end: slot.end, insert: knobUniform },

@@ -18,21 +18,12 @@
 // (processes/answer.js), and apply() below takes every answer.
 
 import { answerOf, cancelBuild, sameTexts, startBuild } from '../processes/build.js';
-import {
-    contextRestored,
-    hiddenComparison,
-    hideComparison,
-    moveSplit,
-    referenceMs,
-    repositoryChanged,
-    showComparison,
-} from '../processes/comparison.js';
+import { contextRestored, hideComparison, moveSplit, referenceMs, repositoryChanged, showComparison } from '../processes/comparison.js';
 import { frameBudgetMs } from '../processes/cost.js';
-import { endDrag, idleDrag, restDrag, turnDrag } from '../processes/drag.js';
-import { inspect, inspectionOf, mapOf, plotOf } from '../processes/inspection.js';
-import { createClock } from '../program/clock.js';
+import { endDrag, restDrag, turnDrag } from '../processes/drag.js';
+import { chooseRow, followPair, inspectPixel, stopInspecting } from '../processes/inspector.js';
 import { frameStateOf, screenH, screenW } from '../program/program.js';
-import { createTimeline } from '../program/timeline.js';
+import { initialRecord } from './record.js';
 import { createReport } from './report.js';
 
 // The editors' texts: the pair being edited.
@@ -49,8 +40,15 @@ export function budgets({ record: s }) {
     return { edited: frameBudgetMs - referenceMs(s.comparison), reference: frameBudgetMs - (s.pair ? s.pairMs : 0) };
 }
 
+// Each editor shows the diagnostics of its stage.
+function markEditors(editors, diagnostics) {
+    for (const stage of ['vertex', 'fragment']) {
+        editors[stage].mark(diagnostics.filter((d) => d.stage === stage));
+    }
+}
+
 // Takes a process's answer (processes/answer.js): process is the name of
-// its record in `s` ('job', 'drag' or 'comparison').
+// its record in `s` ('job', 'drag', 'comparison' or 'inspection').
 export function apply(page, process, a) {
     const { record: s, renderer, editors, view, report } = page;
     s[process] = a.record;
@@ -74,14 +72,19 @@ export function apply(page, process, a) {
     if (a.value) {
         ++s.knobValues;
     }
+    if (a.inspected) {
+        ++s.inspections;
+    }
+    if (process === 'inspection' && a.record) {
+        s.inspectorMs = a.record.ms;
+    }
     if (a.build) {
         s.buildWanted = { note: '' };
     }
     if (a.finished) {
         ++s.builds;
         if (a.finished.phase === 'failed') {
-            editors.vertex.mark(a.finished.failing.vertex);
-            editors.fragment.mark(a.finished.failing.fragment);
+            markEditors(editors, a.finished.diagnostics);
         }
     }
     if (a.message) {
@@ -109,12 +112,9 @@ export function build(page, note, what = editedTexts(page)) {
     s.job = cancelBuild(s.job, renderer);
     const job = startBuild(renderer, what, note, budgets(page).edited);
     view.showAdapted(job.adapted);
-    const failing = view.showLog(job.log);
-    if (job.phase === 'failed') {
-        job.failing = failing;
-    } else {
-        editors.vertex.mark([]);
-        editors.fragment.mark([]);
+    view.showLog(job.diagnostics);
+    if (job.phase !== 'failed') {
+        markEditors(editors, []);
     }
     apply(page, 'job', answerOf(job));
 }
@@ -219,99 +219,21 @@ export function failedToStart(root) {
     createReport(root).state('error');
 }
 
-// The inspector (processes/inspection.js): every value at a window pixel of
-// the frame on the canvas, for the pair that draws it; the row chosen gets
-// its plot over a ripple and its map over the frame. Inspected again when
-// another pair draws (a knob's turn built), at the same pixel.
+// The inspector (processes/inspector.js): every value at a window pixel of
+// the frame on the canvas, for the pair that draws it.
 function inspectAt(page, x, y) {
     const s = page.record;
-    const { renderer, view } = page;
-    if (!s.pairTexts) {
-        return;
+    if (s.pairTexts) {
+        const frameState = frameStateOf(s.timeline.ripple, s.pointer);
+        apply(page, 'inspection', inspectPixel(s.inspection, page.renderer, s.pairTexts, x, y, frameState, page.now));
     }
-    const kept = s.inspection && s.inspection.built;
-    const started = page.now();
-    const built = inspectionOf(renderer, s.pairTexts, kept);
-    const read = page.now();
-    const frameState = frameStateOf(s.timeline.ripple, s.pointer);
-    const result = inspect(renderer, built, x, y, frameState);
-    s.inspectorMs = { build: read - started, pixel: page.now() - read };
-    s.inspection = { x, y, built, frameState, result, chosen: s.inspection ? s.inspection.chosen : null };
-    ++s.inspections;
-    view.showInspection(result);
-    if (s.inspection.chosen) {
-        choose(page, s.inspection.chosen);
-    }
-}
-
-function choose(page, name) {
-    const s = page.record;
-    const inspection = s.inspection;
-    if (!inspection || !inspection.built.candidate) {
-        return;
-    }
-    const item = inspection.built.items.find((i) => i.name === name);
-    inspection.chosen = item ? name : null;
-    if (!item || !item.chunks) {
-        page.view.showInspected(null);
-        return;
-    }
-    const { renderer } = page;
-    const started = page.now();
-    const plot = plotOf(renderer, inspection.built, item, inspection.x, inspection.y, {
-        x: inspection.frameState.mouseX,
-        y: inspection.frameState.mouseY,
-    });
-    const plotted = page.now();
-    const map = mapOf(renderer, inspection.built, item, inspection.frameState);
-    Object.assign(s.inspectorMs, { plot: plotted - started, map: page.now() - plotted });
-    page.view.showInspected({ name, plot, map });
 }
 
 // After a paint: a new pair drawn is inspected again at the same pixel.
 export function followInspection(page) {
     const s = page.record;
-    if (s.inspection && s.pairTexts && !sameTexts(s.inspection.built.texts, s.pairTexts)) {
-        inspectAt(page, s.inspection.x, s.inspection.y);
-    }
-}
-
-function initialRecord(still) {
-    const s = {
-        repository: { vertex: '', fragment: '' },
-        pair: null, // the built pair in use (a described program), null before one builds
-        pairTexts: null, // the sources of the last pair known to draw
-        fatal: null, // sources whose measurement lost the context: never built again
-        job: null, // a build whose cost is being judged (processes/build.js)
-        buildWanted: null, // { note }: a build asked for, run at the next paint
-        drag: idleDrag(), // a knob's drag (processes/drag.js)
-        pairMs: 0, // what a frame of the pair in use costs, as its build estimated
-        comparison: hiddenComparison(), // the comparison with the repository's pair
-        lastTurnMs: -Infinity,
-        picture: null, // the prepared picture in use, kept for a lost context
-        timeline: createTimeline(),
-        clock: createClock(),
-        pointer: { x: 0, y: 0, seen: false },
-        still,
-        lost: false,
-        recording: false,
-        frames: 0,
-        builds: 0,
-        knobValues: 0, // values of a dragged knob drawn through its stand-in
-        comparisons: 0, // the comparison's numbers worked out
-        inspection: null, // { x, y, built, frameState, result, chosen }: the pixel inspected
-        inspections: 0, // pixels inspected so far
-        inspectorMs: null, // what the last inspection took: { build, pixel, plot, map }
-        due: { frame: true, readout: true, profile: true, comparison: false },
-        readoutMs: -Infinity,
-        comparedMs: -Infinity,
-    };
-    if (still && !still.error) {
-        Object.assign(s.timeline.ripple, { radius: still.radius, speed: 0, dt: still.dt, warp: still.warp });
-        Object.assign(s.pointer, { x: still.mouseX, y: still.mouseY, seen: true });
-        s.timeline.paused = true;
-    }
-    return s;
+    const frameState = s.inspection && s.inspection.frameState;
+    apply(page, 'inspection', followPair(s.inspection, page.renderer, s.pairTexts, frameState, page.now));
 }
 
 // renderer: gl/render.js's (or a fake); editors: { vertex, fragment } with
@@ -343,13 +265,7 @@ export function createPage({ renderer, editors, view, root, still, now = () => p
         },
         restore: () => restore(page),
         inspect: (x, y) => inspectAt(page, x, y),
-        choose: (name) => choose(page, name),
-        stopInspecting() {
-            if (s.inspection && s.inspection.built.candidate) {
-                renderer.discard(s.inspection.built.candidate);
-            }
-            s.inspection = null;
-            view.showInspection(null);
-        },
+        choose: (name) => apply(page, 'inspection', chooseRow(s.inspection, renderer, name, page.now)),
+        stopInspecting: () => apply(page, 'inspection', stopInspecting(s.inspection, renderer)),
     });
 }

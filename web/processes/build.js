@@ -21,7 +21,8 @@
 // putting an adopted pair in use is the page state's business.
 
 import { estimateFrameCost, frameBudgetMs } from './cost.js';
-import { heaviestLoop, maxLoopRuns } from '../glsl/loops.js';
+import { tooManyRuns } from '../glsl/check/index.js';
+import { read } from '../glsl/reader.js';
 import { answer } from './answer.js';
 
 export const verdicts = 3;
@@ -52,17 +53,17 @@ function judge(job, renderer) {
 export function startBuild(renderer, texts, note = '', budgetMs = frameBudgetMs) {
     // A loop that runs more than any frame can afford is refused before
     // anything is built or drawn: one pixel of it could hold the page.
-    const loop = heaviestLoop(texts.fragment);
-    if (loop && loop.runs > maxLoopRuns) {
+    const loop = tooManyRuns(read(texts.fragment));
+    if (loop) {
         const cost = { slow: true, certain: true, loop, ms: Infinity, patches: [] };
-        return { phase: 'refused', note, texts, log: '', adapted: null, candidate: null, attempts: 0, wait: 0, cost, budgetMs };
+        return { phase: 'refused', note, texts, diagnostics: [], adapted: null, candidate: null, attempts: 0, wait: 0, cost, budgetMs };
     }
     const result = renderer.build(texts.vertex, texts.fragment);
     const job = {
         phase: 'failed',
         note,
         texts,
-        log: result.log,
+        diagnostics: result.diagnostics,
         adapted: result.adapted,
         candidate: null,
         attempts: 0,

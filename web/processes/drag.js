@@ -19,6 +19,7 @@
 
 import { frameBudgetMs } from './cost.js';
 import { frameCostOf } from './build.js';
+import { read } from '../glsl/reader.js';
 import { standInSource } from '../glsl/standin.js';
 import { answer } from './answer.js';
 
@@ -82,7 +83,7 @@ export function endDrag(drag, renderer, lost = false) {
 // The pair with the dragged constant as a uniform, built and within the
 // budget (budgetMs), or null.
 function buildStandIn(renderer, texts, { stage, name, value }, budgetMs) {
-    const standIn = standInSource(texts[stage], name);
+    const standIn = standInSource(read(texts[stage]), name);
     if (!standIn) {
         return null;
     }

@@ -8,7 +8,9 @@
 // Nothing here touches the page's elements: ui/inspector.js shows what
 // inspect() returns.
 
+import { logLine } from '../glsl/diagnostics.js';
 import { floatsOf, inspectables, inspectSource } from '../glsl/inspect.js';
+import { read } from '../glsl/reader.js';
 import { lastTick, frameStateOf, idleState, rippleStep, startRipple } from '../program/program.js';
 
 // Float32 numbers written so that reading them back gives the same float32.
@@ -34,13 +36,20 @@ export function inspectionOf(renderer, texts, kept = null) {
     if (kept && kept.candidate) {
         renderer.discard(kept.candidate);
     }
-    const items = inspectables(texts.fragment);
-    const source = items.length ? inspectSource(texts.fragment, items) : null;
+    const reading = read(texts.fragment);
+    const items = inspectables(reading);
+    const source = items.length ? inspectSource(reading, items) : null;
     if (!source) {
         return { texts, items: [], candidate: null, log: 'the reader cannot place the inspector in this source' };
     }
     const built = renderer.build(texts.vertex, source.text);
-    return { texts, items, slots: source.slots, candidate: built.ok ? built.candidate : null, log: built.ok ? '' : built.log };
+    return {
+        texts,
+        items,
+        slots: source.slots,
+        candidate: built.ok ? built.candidate : null,
+        log: built.diagnostics.map(logLine).join('\n'),
+    };
 }
 
 // An item's value at a pixel: its floats, or booleans for a bool type.

@@ -12,6 +12,9 @@ export const fileNames = Object.freeze({ vertex: 'myShaderVert.glsl', fragment: 
 
 export const screenW = 800;
 export const screenH = 600;
+// The library's projection in a bitmap draw: window pixels (origin top
+// left) to clip space, column-major as GLSL's mat4 takes it.
+export const projection = Object.freeze([2 / screenW, 0, 0, 0, 0, -2 / screenH, 0, 0, 0, 0, 1, 0, -1, 1, 0, 1]);
 export const tickSeconds = 1 / 60;
 export const clickSpeed = 5;
 export const turnRadius = 300;

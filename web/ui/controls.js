@@ -2,44 +2,15 @@
 // buttons, the editors and knobs, Open (and files dropped on an editor),
 // pictures, Revert and Save, the comparison and its split's handle, the link
 // and the clip. Each turns an event into one of the page state's named
-// changes (page/state.js) and leaves the words to the view (view.js); none
-// keeps state of its own.
+// changes (page/state.js) and leaves the words to the view (view.js). The
+// page's start (fetching the repository, the address's pair, the reader's
+// gate) is page/start.js's; a clip being recorded is the one thing a
+// control keeps (wireRecord).
 
-import { fetchPicture, fetchRepository } from '../files/repository.js';
-import { needsParser } from '../glsl/dialect.js';
-import { loadReader } from '../glsl/reader.js';
-import { decodePair, encodePair, maxLinkLength } from '../files/share.js';
 import { readSources } from '../files/open.js';
-import { Cancelled, clipSupport } from '../files/record.js';
-import { preparePicture } from '../files/picture.js';
-import { recordClip } from '../page/clip.js';
-import { fileNames, screenH, screenW, startsRipple } from '../program/program.js';
-
-// A picture in place of the one in use, or a message and the old one.
-async function usePicture({ page, view, renderer }, blob, name, repositoryPicture = false) {
-    let prepared;
-    try {
-        prepared = await preparePicture(blob, name, renderer.maxTextureSize);
-        page.pickPicture(prepared);
-    } catch (error) {
-        const message = error.message.startsWith(name) ? error.message : `${name}: ${error.message}`;
-        view.say('picture-status', `${message}; the previous picture stays`, true);
-        return false;
-    }
-    const what = repositoryPicture ? `${name} (the repository's)` : name;
-    view.say('picture-status', `picture: ${what}${prepared.note ? ` (${prepared.note})` : ''}`);
-    return true;
-}
-
-// Puts a pair's texts in the editors ({ vertex, fragment }, or only one
-// of them) and asks for its build.
-function showPair({ page, editors, knobs }, pair, note = '') {
-    for (const [stage, text] of Object.entries(pair)) {
-        editors[stage].text = text;
-    }
-    knobs.sync();
-    page.edit(note);
-}
+import { forgetLink, loadRepository, showPair, start, usePicture } from '../page/start.js';
+import { wireAddress, wireRecord, wireShare } from './outputs.js';
+import { screenH, screenW, startsRipple } from '../program/program.js';
 
 // Where a pointer event lies on the frame, in window pixels from the top
 // left (fractional), whatever size the canvas is shown at.
@@ -49,14 +20,6 @@ function windowPoint(canvas, event) {
 }
 
 const showError = (view, error) => view.say('status', String(error.message || error), true);
-
-// The address no longer describes the pair shown (Revert, files opened): its
-// #pair= goes, without a hashchange.
-function forgetLink({ location, history }) {
-    if (location.hash) {
-        history.replaceState(null, '', location.pathname + location.search);
-    }
-}
 
 // Files chosen with Open… or dropped on an editor: each to its stage, built
 // as an edit is, one undo step in each editor it changed; or, if any of them
@@ -268,148 +231,6 @@ function wirePointer({ page, $ }) {
     canvas.addEventListener('mousedown', (event) => event.preventDefault());
     canvas.addEventListener('mouseup', (event) => event.button >= 3 && event.preventDefault());
     canvas.addEventListener('auxclick', (event) => event.preventDefault());
-}
-
-function wireShare({ page, view, editors, location, history, $ }) {
-    const say = view.say;
-    $('share').addEventListener('click', async () => {
-        const fragment = await encodePair({ vertex: editors.vertex.text, fragment: editors.fragment.text }, page.record.repository);
-        const link = `${location.origin}${location.pathname}${location.search}${fragment}`;
-        view.showLink(link);
-        if (!fragment) {
-            say('share-status', "This is the repository's pair: the plain address shows it.");
-        } else if (link.length > maxLinkLength) {
-            say(
-                'share-status',
-                `This pair makes a link of ${link.length} characters, too long to pass around safely (more than ${maxLinkLength}); Save the two files instead.`,
-                true,
-            );
-        } else {
-            say('share-status', `A link of ${link.length} characters carries this pair.`);
-            history.replaceState(null, '', link);
-        }
-    });
-    $('copy').addEventListener('click', async () => {
-        if (!$('link').value) {
-            return;
-        }
-        $('link').select();
-        try {
-            await navigator.clipboard.writeText($('link').value);
-            say('share-status', 'Copied.');
-        } catch {
-            say('share-status', 'The browser did not allow copying: the link is selected, copy it with the keyboard.', true);
-        }
-    });
-}
-
-// Record with the format chosen (each one the browser cannot make disabled,
-// with its reason), its progress and Cancel; Save frame.
-function wireRecord({ page, view, $ }) {
-    const say = view.say;
-    let support = null;
-    let recording = null; // the AbortController of the clip being recorded
-    view.showRecording(false, false);
-    clipSupport(screenW, screenH).then((found) => {
-        support = found;
-        view.showClipFormats(support);
-        view.showRecording(false, true);
-    });
-    $('record').addEventListener('click', async () => {
-        const format = $('record-format').value;
-        if (!support || !support[format].codec || recording) {
-            return;
-        }
-        recording = new AbortController();
-        view.showRecording(true);
-        try {
-            const made = await recordClip(page, {
-                format,
-                codec: support[format].codec,
-                signal: recording.signal,
-                onProgress: (k) => view.showRecordProgress(k),
-            });
-            if (made) {
-                view.showClip(made, support[format].name).click();
-            }
-        } catch (error) {
-            if (error instanceof Cancelled) {
-                say('record-status', 'Recording cancelled: no clip was made.');
-            } else {
-                say('record-status', `recording failed: ${error.message}`, true);
-            }
-        } finally {
-            recording = null;
-            view.showRecording(false, true);
-        }
-    });
-    $('record-cancel').addEventListener('click', () => recording && recording.abort());
-    $('save-frame').addEventListener('click', () => view.canvas.toBlob((blob) => blob && view.showFrameFile(blob).click(), 'image/png'));
-}
-
-// The pair the address's #pair= carries, or the repository's, with a
-// notice of which it is.
-async function pairOfAddress({ page, view, location }) {
-    const repository = page.record.repository;
-    const notice = (text) => view.showEdited(text);
-    try {
-        const shared = await decodePair(location.hash, repository);
-        if (shared) {
-            notice("This is an edited pair from a link, not the repository's. Revert returns to the repository's files.");
-            return shared;
-        }
-        notice('');
-    } catch (error) {
-        notice(`This link's pair could not be used (${error.message}); showing the repository's.`);
-    }
-    return repository;
-}
-
-// The address is followed as a fresh load would be: a new #pair= (pasted,
-// Back, Forward) builds its pair; a new ?still= loads the page again.
-function wireAddress(c) {
-    const { location } = c;
-    const search = location.search;
-    c.window.addEventListener('hashchange', () => pairOfAddress(c).then((pair) => showPair(c, pair)));
-    c.window.addEventListener('popstate', () => {
-        if (location.search !== search) {
-            location.reload();
-        }
-    });
-}
-
-// The repository's files fetched and put in use: its pair (or, at the
-// start, the one the address carries: pairOf(repository)), the knobs' reset
-// values, and bg0.png.
-async function loadRepository(c, pairOf) {
-    const { page, knobs } = c;
-    const repository = await fetchRepository();
-    page.setRepository(repository);
-    knobs.setRepository(repository.vertex, repository.fragment);
-    const pair = await pairOf(repository);
-    // The reader loads after the first frame; a pair with loops waits for
-    // it, so that they are counted before it is drawn, and so does one whose
-    // ints GLSL 1.20 may turn into floats, which the page rewrites.
-    const shown = pair || repository;
-    if (needsParser(shown.vertex) || needsParser(shown.fragment)) {
-        await loadReader();
-    }
-    showPair(c, pair || repository);
-    return usePicture(c, await fetchPicture(), fileNames.picture, true);
-}
-
-// The repository's files, or the pair of a shared link, and bg0.png.
-async function start(c) {
-    const { page, view } = c;
-    const s = page.record;
-    if (s.still && s.still.error) {
-        view.showAddressError(s.still.error);
-        page.failed();
-    }
-    await loadRepository(c, () => pairOfAddress(c));
-    if (!s.picture) {
-        throw new Error(`${fileNames.picture} could not be shown`);
-    }
 }
 
 // parts: { page, view, editors, knobs, renderer, window, document, location, history }.

@@ -164,9 +164,11 @@ export function createEditor({ element, fileName, labelledBy, describedBy }) {
     };
     const showDiagnostics = () => {
         const doc = view.state.doc;
+        // On its token or node where it names one within the text, else on its line.
+        const range = (d) => (d.to > d.from && d.to <= doc.length && doc.lineAt(d.from).number === d.line ? d : doc.line(d.line));
         const shown = held.diagnostics
             .filter((d) => d.line >= 1 && d.line <= doc.lines)
-            .map((d) => ({ from: doc.line(d.line).from, to: doc.line(d.line).to, severity: 'error', message: d.message }));
+            .map((d) => ({ from: range(d).from, to: range(d).to, severity: 'error', message: d.message }));
         view.dispatch(cm.setDiagnostics(view.state, shown));
     };
 
@@ -281,11 +283,13 @@ export function createEditor({ element, fileName, labelledBy, describedBy }) {
                 }
             }
         },
-        // The build log's errors as diagnostics: [{ line, message }], the
-        // lines 1-based; an empty list clears them.
+        // The build's diagnostics of this source (glsl/diagnostics.js): on
+        // their tokens, or lines (1-based); an empty list clears them.
         mark(diagnostics) {
             held.diagnostics = diagnostics;
-            element.dataset.diagnostics = JSON.stringify(diagnostics.map(({ line, message }) => ({ line, message })));
+            element.dataset.diagnostics = JSON.stringify(
+                diagnostics.map(({ line, from, to, message, refusedBy }) => ({ line, from, to, message, refusedBy })),
+            );
             if (view) {
                 showDiagnostics();
             }

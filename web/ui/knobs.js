@@ -21,7 +21,7 @@ import { read, readerState } from '../glsl/reader.js';
 // parse (a new program's first paint is close to the frame budget already).
 const readWhenIdle = (editor) => {
     const later = globalThis.requestIdleCallback || ((f) => setTimeout(f, 0));
-    later(() => findConstants(editor.text), { timeout: 1000 });
+    later(() => findConstants(read(editor.text)), { timeout: 1000 });
 };
 
 const hexByte = (v) =>
@@ -60,7 +60,7 @@ export function createKnobs(container, editors) {
         name.textContent = constant.name;
         name.title = `${editors[stage].fileName}: go to its line`;
         name.addEventListener('click', () => {
-            const now = findConstants(editors[stage].text).find((c) => c.name === constant.name);
+            const now = findConstants(read(editors[stage].text)).find((c) => c.name === constant.name);
             if (now) {
                 editors[stage].goTo(now.line);
             }
@@ -92,7 +92,7 @@ export function createKnobs(container, editors) {
         let wrote = null;
         const turn = (value) => {
             const text = editors[stage].text;
-            const now = wrote && wrote.text === text ? wrote.slot : findConstants(text).find((c) => c.name === constant.name);
+            const now = wrote && wrote.text === text ? wrote.slot : findConstants(read(text)).find((c) => c.name === constant.name);
             if (!now) {
                 return;
             }
@@ -138,7 +138,7 @@ export function createKnobs(container, editors) {
         input.value = colourOf(slots);
         let drags = 0;
         input.addEventListener('input', () => {
-            const now = findConstants(editors[stage].text).filter((c) => c.constant === constant);
+            const now = findConstants(read(editors[stage].text)).filter((c) => c.constant === constant);
             if (now.length < 3) {
                 return;
             }
@@ -173,8 +173,8 @@ export function createKnobs(container, editors) {
             if (!repository && readerState() !== 'loading') {
                 // (Read once the reader is there.)
                 repository = {
-                    vertex: new Map(findConstants(repositoryTexts.vertex).map((c) => [c.name, c.value])),
-                    fragment: new Map(findConstants(repositoryTexts.fragment).map((c) => [c.name, c.value])),
+                    vertex: new Map(findConstants(read(repositoryTexts.vertex)).map((c) => [c.name, c.value])),
+                    fragment: new Map(findConstants(read(repositoryTexts.fragment)).map((c) => [c.name, c.value])),
                 };
                 rows = new Map(); // ranges follow the new values
             }
@@ -188,7 +188,7 @@ export function createKnobs(container, editors) {
                         `${editors[stage].fileName}, line ${reading.problem.line}: ${reading.problem.message}. Its knobs and its loop count are off; the pair still builds and draws.`,
                     );
                 }
-                const slots = findConstants(text);
+                const slots = findConstants(reading);
                 slots.forEach((constant, i) => {
                     const key = `${stage}:${constant.name}`;
                     const knob = rows.get(key) || rowFor(stage, constant);

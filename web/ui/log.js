@@ -1,40 +1,28 @@
-// The build log: the compiler's or the page's words on a pair that did not
-// build, each line that names a line of a source leading to it.
-//
-// The renderer writes a log as "vertex shader:", "fragment shader:" or
-// "link:" followed by the messages, their positions already in the user's
-// line numbers ("ERROR: 0:12: ..."). Returns each stage's diagnostics,
-// [{ line, message }], for the editors.
+// The build log: the page's or the compiler's diagnostics on a pair that
+// did not build (glsl/diagnostics.js), under the stage each belongs to; a
+// diagnostic on a line of a source is a button that goes to it.
 
-const stageOf = { 'vertex shader:': 'vertex', 'fragment shader:': 'fragment' };
+import { logLine } from '../glsl/diagnostics.js';
 
-export function showLog(element, log, editors) {
-    const failing = { vertex: [], fragment: [] };
+const headings = { vertex: 'vertex shader:', fragment: 'fragment shader:', link: 'link:' };
+
+export function showLog(element, diagnostics, editors) {
     element.replaceChildren();
     let stage = null;
-    for (const line of log.split('\n')) {
-        if (line.trim() === '') {
-            continue;
+    for (const d of diagnostics) {
+        if (d.stage !== stage) {
+            stage = d.stage;
+            element.append(`${headings[stage]}\n`);
         }
-        if (line in stageOf || line === 'link:') {
-            stage = stageOf[line] || null;
-            element.append(`${line}\n`);
-            continue;
-        }
-        const at = /\b\d+:(\d+):/.exec(line);
-        if (stage && at) {
-            const number = Number(at[1]);
-            // The compiler's words, without "ERROR: 0:12:" in front.
-            failing[stage].push({ line: number, message: line.slice(at.index + at[0].length).trim() || line });
+        if (d.line > 0 && editors[d.stage]) {
             const button = document.createElement('button');
             button.type = 'button';
-            button.textContent = line;
-            button.title = `go to line ${number} of ${editors[stage].fileName}`;
-            button.addEventListener('click', () => editors[stage].goTo(number));
+            button.textContent = logLine(d);
+            button.title = `go to line ${d.line} of ${editors[d.stage].fileName}`;
+            button.addEventListener('click', () => editors[d.stage].goTo(d.line));
             element.append(button);
         } else {
-            element.append(`${line}\n`);
+            element.append(`${logLine(d)}\n`);
         }
     }
-    return failing;
 }

@@ -7,10 +7,10 @@
 
 import { inspectorWords } from './inspector.js';
 import { frameBudgetMs } from '../processes/cost.js';
-import { maxLoopRuns } from '../glsl/loops.js';
+import { maxLoopRuns } from '../glsl/check/index.js';
 import { verdicts } from '../processes/build.js';
 import { fileNames, lastTick, screenW } from '../program/program.js';
-import { clipFileName, clipFormats } from '../files/record.js';
+import { clipWords } from './clip-words.js';
 import { showLog } from './log.js';
 import { plotProfile } from './plot.js';
 
@@ -63,6 +63,12 @@ export const restoredUnbuiltWords = `${backWords}but not this pair: measuring it
 // A process's message (processes/answer.js) shown by a view, with whether a
 // pair is in use.
 export function tell(view, message, hasPair) {
+    if ('inspection' in message) {
+        view.showInspection(message.inspection);
+    }
+    if ('inspected' in message) {
+        view.showInspected(message.inspected);
+    }
     if (message.measuring) {
         view.showMeasuring(message.measuring);
     } else if (message.built) {
@@ -86,10 +92,9 @@ function buildWords({ $, say, editors }) {
             $('adapted-fragment').textContent = adapted.fragment;
         },
 
-        // The log, each line that names a source's line leading to it.
-        // Returns the failing lines of each stage.
-        showLog(log) {
-            return showLog($('log'), log, editors);
+        // The build's diagnostics, each that names a source's line leading to it.
+        showLog(diagnostics) {
+            showLog($('log'), diagnostics, editors);
         },
 
         showMeasuring(job) {
@@ -207,8 +212,8 @@ function profileWords({ $ }) {
 }
 
 // What came from or goes to files and addresses: the edited pair's notice,
-// the address's error, the link and the clip.
-function fileWords({ document, $, say }) {
+// the address's error and the link (the clip's words: clip-words.js).
+function fileWords({ $ }) {
     return {
         // The notice over the editors: where an edited pair came from ('' hides it).
         showEdited(text) {
@@ -225,73 +230,6 @@ function fileWords({ document, $, say }) {
         showLink(link) {
             $('link').value = link;
             $('link').dataset.length = String(link.length);
-        },
-
-        // While a clip is made (busy): Record and the format off, Cancel and
-        // the progress shown. Record waits until the formats are known
-        // (ready).
-        showRecording(busy, ready = true) {
-            $('record').disabled = busy || !ready;
-            $('record-format').disabled = busy;
-            $('record-cancel').hidden = !busy;
-            $('record-progress').hidden = !busy;
-            $('record-progress').value = 0;
-            if (busy) {
-                say('record-status', 'recording…');
-            }
-        },
-
-        showRecordProgress(k) {
-            $('record-progress').value = k;
-            say('record-status', `recording: tick ${k} of ${lastTick}`);
-        },
-
-        // Each format as this browser can make it (files/record.js's
-        // clipSupport): its codec named, or off with the reason; the first
-        // that it can make chosen.
-        showClipFormats(support) {
-            const select = $('record-format');
-            const labels = { mp4: 'MP4', webm: 'WebM', gif: 'GIF' };
-            for (const format of clipFormats) {
-                const option = select.querySelector(`option[value="${format}"]`);
-                const { codec, name, reason } = support[format];
-                option.disabled = !codec;
-                option.textContent = codec
-                    ? format === 'gif'
-                        ? labels[format]
-                        : `${labels[format]} (${name})`
-                    : `${labels[format]}: ${reason}`;
-            }
-            if (select.selectedOptions[0].disabled) {
-                select.value = clipFormats.find((format) => support[format].codec);
-            }
-        },
-
-        // A clip made (page/clip.js), offered as a download; returns its link.
-        showClip(made, codecName) {
-            const name = clipFileName(made.format);
-            const link = document.createElement('a');
-            link.href = URL.createObjectURL(made.clip);
-            link.download = name;
-            link.id = 'clip';
-            link.textContent = `${name} (${(made.clip.size / 1e6).toFixed(1)} MB)`;
-            const what =
-                made.format === 'gif'
-                    ? `${made.frames} frames (one every second tick), ${made.width}×${made.height}, looping`
-                    : `${made.frames} frames at 60 a second, ${codecName}, ${made.width}×${made.height}`;
-            $('record-status').replaceChildren(`${what}, recorded in ${made.seconds.toFixed(1)} s: `, link);
-            return link;
-        },
-
-        // The frame on the canvas as frame.png; returns its link.
-        showFrameFile(blob) {
-            const link = document.createElement('a');
-            link.href = URL.createObjectURL(blob);
-            link.download = 'frame.png';
-            link.id = 'frame-file';
-            link.textContent = `frame.png (${Math.round(blob.size / 1e3)} kB)`;
-            $('record-status').replaceChildren('The frame on the canvas, pixel for pixel: ', link);
-            return link;
         },
     };
 }
@@ -316,6 +254,7 @@ export function createView(document, editors) {
         ...comparisonWords(parts),
         ...profileWords(parts),
         ...fileWords(parts),
+        ...clipWords(parts),
         ...inspectorWords(parts),
     };
     return view;

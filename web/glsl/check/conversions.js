@@ -1,0 +1,57 @@
+// GLSL 1.20's implicit int-to-float conversions (found by types.js), as the
+// program's language takes them and as the page rewrites them for GLSL ES
+// 1.00, which has none: a decimal literal (maybe negated) gets ".0",
+// anything else float(...) or vecN(...).
+
+import { spanOf, trimmedEnd } from '../source/tree.js';
+
+const decimal = (n) => n && n.type === 'int_constant' && /^(?:[1-9]\d*|0)$/.test(n.token);
+
+// The edits for each conversion, or null where one needs a character that
+// a macro wrote (it has no place in the user's text).
+function conversionEdits(reading, conversions) {
+    const edits = [];
+    for (const { node, to } of conversions) {
+        const span = spanOf(node);
+        if (!span) {
+            return null;
+        }
+        const start = span.start.offset;
+        const end = trimmedEnd(reading.expanded, node);
+        const literal = decimal(node) || (node.type === 'unary' && node.operator.literal === '-' && decimal(node.expression));
+        const first = reading.map(start, start + 1);
+        const last = reading.map(end - 1, end);
+        if (!first || !last || (literal && !reading.map(start, end))) {
+            return null;
+        }
+        if (literal) {
+            edits.push({ start: last[1], end: last[1], insert: '.0' });
+        } else {
+            edits.push({ start: first[0], end: first[0], insert: `${to}(` }, { start: last[1], end: last[1], insert: ')' });
+        }
+    }
+    return edits;
+}
+
+// { problems, edits } of a reading's conversions in its language.
+export function conversionRule(reading, conversions, language) {
+    if (!conversions.length) {
+        return { problems: [], edits: [] };
+    }
+    const node = conversions[0].node;
+    if (language === '110') {
+        const message =
+            'it reads this source as GLSL 1.10 (no #version line, or #version 110), which never turns an int into a float; write "#version 120" first, or write the number as a float';
+        return { problems: [{ who: 'program', message, node }], edits: [] };
+    }
+    const edits = conversionEdits(reading, conversions);
+    if (!edits) {
+        return {
+            problems: [
+                { who: 'webgl', message: 'needs an int turned into a float here, and the page cannot rewrite what a macro wrote', node },
+            ],
+            edits: [],
+        };
+    }
+    return { problems: [], edits };
+}

@@ -1,0 +1,97 @@
+// The checks: what the program's desktop compiler (GLSL 1.20, or 1.10 for a
+// source without a #version line or with "#version 110", on a compatibility
+// context) and WebGL 1 (GLSL ES 1.00) each take of a source, and the
+// rewrites where the two only spell a thing differently.
+//
+// How to add a rule:
+//   - a word that one of the languages treats its own way: put it in the row
+//     of its policy in words.js (a new policy is one entry of `policies` in
+//     tokens.js, its message beside it);
+//   - a rule about any name, operator, number or directive: one function in
+//     tokens.js's lists;
+//   - a rule that needs the tree: one named check in `treeChecks` below,
+//     over what the reading, types.js and loops.js found;
+//   - then one case in tests/fixtures/pairs.txt, which the program's suite
+//     and the page's both read.
+// Each rule says who refuses ('program': its compiler would, so the page
+// does not build it either, since a pair the page drew and the program then
+// refused would be a false success; 'webgl': the program would build it,
+// but WebGL 1 has nothing to carry it) and why, in at most two lines.
+
+import { diagnostic, nodePlace } from '../diagnostics.js';
+import { inDirective } from '../source/facts.js';
+import { remember } from '../source/reading.js';
+import { conversionRule } from './conversions.js';
+import { preface, wordsFor } from './language.js';
+import { loopFacts } from './loops.js';
+import { scanTokens } from './scan.js';
+import { typesOf } from './types.js';
+import { foreignRule, stageRules, versionRule } from './version.js';
+
+export { heaviestLoop, maxLoopRuns, tooManyRuns } from './loops.js';
+
+// The checks that read the tree, in order; each returns { problems, edits }.
+const treeChecks = {
+    loopsWebGLCanRun(reading) {
+        const loop = loopFacts(reading).unbounded;
+        const message = 'runs only for loops that count from a constant to a constant, and this one does not (GLSL ES 1.00, appendix A)';
+        return { problems: loop ? [{ who: 'webgl', message, node: loop.keyword }] : [], edits: [] };
+    },
+    intsTurnedIntoFloats(reading, { language }) {
+        const { found, refusals } = typesOf(reading.tree);
+        const converted = conversionRule(reading, found, language);
+        const refused = refusals.map(({ node, message }) => ({ who: 'program', message, node }));
+        return { problems: [...refused, ...converted.problems], edits: converted.edits };
+    },
+};
+
+const toDiagnostic = (reading, stage) => (p) =>
+    diagnostic(reading, stage, p.who, (p.plain ? '' : preface[p.who]) + p.message, p.place || nodePlace(reading, p.node));
+
+// What the program's language and WebGL 1 say of one stage's source:
+// { language, problems (diagnostics, what the program refuses first, then
+// by line), edits, texCoords, builtins }. Until the parser has loaded, only
+// the tokens are read, and the answer is made again once it has.
+export function dialectOf(reading, stage) {
+    return remember(reading, `dialect:${stage}`, () => {
+        const words = wordsFor(reading);
+        const scan = scanTokens(reading, stage);
+        const version = versionRule(reading);
+        const problems = [...(version ? [version] : []), ...scan.problems];
+        const edits = [...scan.edits];
+        if (reading.parsed && reading.tree) {
+            for (const check of Object.values(treeChecks)) {
+                const found = check(reading, words);
+                problems.push(...found.problems);
+                edits.push(...found.edits);
+            }
+        }
+        const diagnostics = problems.map(toDiagnostic(reading, stage));
+        diagnostics.sort((a, b) => (a.refusedBy === b.refusedBy ? a.line - b.line : a.refusedBy === 'program' ? -1 : 1));
+        return { language: words.language, problems: diagnostics, edits, texCoords: scan.texCoords, builtins: scan.builtins };
+    });
+}
+
+// Everything the page says of a stage's source before the compiler is
+// asked, in the order it is said: a character outside GLSL, then what the
+// program or WebGL 1 refuses, then what the stage itself lacks.
+// derivatives: whether this browser offers OES_standard_derivatives.
+export function checkSource(reading, stage, { derivatives = true } = {}) {
+    const say = toDiagnostic(reading, stage);
+    const foreign = foreignRule(reading);
+    const own = stageRules(reading, stage, derivatives);
+    return [...(foreign ? [say(foreign)] : []), ...dialectOf(reading, stage).problems, ...(own ? [say(own)] : [])];
+}
+
+// Whether a text's build must wait for the parser: a for loop (counted), an
+// #if block (whose lines the program may drop), or an int literal outside
+// brackets, which GLSL 1.20 may turn into a float.
+export function needsParser(reading) {
+    const { tokens, code } = reading;
+    if (reading.hasLoops || /^\s*#\s*if/m.test(code)) {
+        return true;
+    }
+    return tokens.some(
+        (t, i) => t.kind === 'number' && !/[.eE]/.test(t.text) && !(i > 0 && tokens[i - 1].text === '[') && !inDirective(code, t),
+    );
+}

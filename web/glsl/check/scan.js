@@ -1,0 +1,90 @@
+// The token pass: every rule of tokens.js asked of a source's tokens in
+// order, with the context they share. Returns { problems, edits, texCoords,
+// builtins }, each problem { who, message, place }.
+
+import { inDirective } from '../source/facts.js';
+import { keptLines } from '../source/reading.js';
+import { wordsFor } from './language.js';
+import { afterRules, directiveRule, nameRules, numberRule, operatorRule, policies } from './tokens.js';
+import { policiesOf } from './words.js';
+
+// Lines of the user's text that the preprocessor (given the program's
+// macros) dropped: blank in the expanded text, not in the user's.
+function inactiveLines(reading) {
+    const expanded = reading.expanded ? reading.expanded.split('\n') : null;
+    const own = reading.code.split('\n');
+    return (n) => Boolean(expanded) && (expanded[n - 1] || '').trim() === '' && own[n - 1].trim() !== '';
+}
+
+// The directive lines that the program's preprocessor keeps, asked once, for
+// the lines that require an extension.
+function keptRequires(reading) {
+    let kept;
+    return (n) => {
+        kept ??= keptLines(
+            reading,
+            reading.code.split('\n').flatMap((l, i) => (/^\s*#\s*extension\b.*\brequire\b/.test(l) ? [i + 1] : [])),
+        );
+        return !kept || kept.has(n);
+    };
+}
+
+function identifierRules(token, c) {
+    if (token.text === '__VERSION__') {
+        // The program's compiler says its own version, not GLSL ES's 100.
+        c.edit(token.start, token.end, c.language);
+        return;
+    }
+    if (inDirective(c.code, token)) {
+        directiveRule(token, c);
+        return;
+    }
+    if (c.inactive(c.line)) {
+        return; // in an #if block that the program's preprocessor drops
+    }
+    nameRules.forEach((rule) => rule(token, c));
+    for (const policy of policiesOf.get(token.text) || []) {
+        if (policies[policy](token, c)) {
+            break;
+        }
+    }
+    afterRules.forEach((rule) => rule(token, c));
+}
+
+export function scanTokens(reading, stage) {
+    const { code, tokens, lines } = reading;
+    const found = { problems: [], edits: [], texCoords: new Set(), builtins: new Set() };
+    const inactive = inactiveLines(reading);
+    const c = {
+        ...wordsFor(reading),
+        ...found,
+        stage,
+        code,
+        tokens,
+        inactive,
+        inConst: false,
+        inUniform: false,
+        refuse: (who, message) => found.problems.push({ who, message, place: c.token }),
+        edit: (start, end, insert) => found.edits.push({ start, end, insert }),
+    };
+    const kept = keptRequires(reading);
+    c.kept = () => kept(c.line);
+    tokens.forEach((token, i) => {
+        const line = lines.lineOf(token.start);
+        Object.assign(c, { token, i, next: tokens[i + 1], before: tokens[i - 1], line });
+        c.lineText = code.slice(lines.startOf(line), lines.endOf(line));
+        if (token.text === ';') {
+            c.inConst = c.inUniform = false;
+        }
+        if (token.kind === 'punctuation') {
+            if (!inactive(c.line)) {
+                operatorRule(token, c);
+            }
+        } else if (token.kind === 'number') {
+            numberRule(token, c);
+        } else if (token.kind === 'identifier') {
+            identifierRules(token, c);
+        }
+    });
+    return found;
+}

@@ -1,0 +1,65 @@
+// A diagnostic: one thing said about one place of a source, kept as data from
+// the check or the compiler's log that found it to the editors and the build
+// log, which render it:
+//   { stage: 'vertex' | 'fragment' | 'link', from, to, line, message,
+//     refusedBy: 'program' | 'webgl' | 'compiler' }
+// from and to bound the token or node in the user's text (offsets), line is
+// 1-based; message is whole ("the program would refuse this: ...").
+
+import { spanOf, trimmedEnd } from './source/tree.js';
+
+// A diagnostic at `where` of a reading: a token or a place ({ start, end }
+// in the user's text), or a line alone ({ line }: the line's text).
+export function diagnostic(reading, stage, refusedBy, message, where) {
+    const { lines } = reading;
+    if (where.start !== undefined) {
+        return { stage, from: where.start, to: where.end, line: lines.lineOf(where.start), message, refusedBy };
+    }
+    const line = Math.min(Math.max(where.line, 1), lines.count);
+    const text = lines.textOf(line);
+    const from = lines.startOf(line) + (text.length - text.trimStart().length);
+    return { stage, from, to: Math.max(from, lines.startOf(line) + text.trimEnd().length), line: where.line, message, refusedBy };
+}
+
+// A tree node's place in the user's text, or its line where a macro made it.
+export function nodePlace(reading, node) {
+    const span = spanOf(node);
+    const place = span && reading.map(span.start.offset, trimmedEnd(reading.expanded, node));
+    return place ? { start: place[0], end: place[1] } : { line: span ? span.start.line : 1 };
+}
+
+// A compiler's log (ANGLE's "ERROR: 0:12: 'x' : undeclared identifier"
+// lines) as diagnostics of one stage, in the user's lines: headerLines are
+// the adaptation's lines before the user's. A position in the header, or a
+// line that names none, is a diagnostic of the log alone (line 0). A quoted
+// name that stands on its line marks that token.
+export function compilerDiagnostics(log, stage, reading, headerLines) {
+    const found = [];
+    for (const text of log.split('\n')) {
+        if (text.trim() === '') {
+            continue;
+        }
+        const at = /^(?:(\w+):\s*)?\d+:(\d+):\s*/.exec(text.trim());
+        const own = at ? Number(at[2]) - headerLines : 0;
+        if (!at || own < 1 || !reading) {
+            found.push({
+                stage,
+                from: 0,
+                to: 0,
+                line: 0,
+                message: at && own < 1 ? text.replace(/\b0:\d+:/, '0:(adapter header):') : text.trim(),
+                refusedBy: 'compiler',
+            });
+            continue;
+        }
+        const message = text.trim().slice(at[0].length) || text.trim();
+        const d = diagnostic(reading, stage, 'compiler', message, { line: own });
+        const quoted = /'([A-Za-z_]\w*)'/.exec(message);
+        const token = quoted && reading.tokens.find((t) => t.text === quoted[1] && reading.lines.lineOf(t.start) === own);
+        found.push(token ? { ...d, from: token.start, to: token.end } : d);
+    }
+    return found;
+}
+
+// A diagnostic as a line of the build log.
+export const logLine = (d) => (d.line > 0 ? `ERROR: 0:${d.line}: ${d.message}` : d.message);

@@ -1,0 +1,87 @@
+// A text's reading, made once for a text and passed to every question that
+// the page asks of it (see ../reader.js). Its tokens' part is made at once;
+// its tree's part when first asked for, so that building a stand-in's or an
+// unchanged text costs no parse.
+
+import { lex } from './lex.js';
+import { factsOf } from './facts.js';
+import { linesOf } from './lines.js';
+import { parserLib, readerState, whyNoParser } from './loader.js';
+import { definesOf, failedLine, keptDirectives, positionMap, preprocess } from './preprocess.js';
+import { slotsOf } from './slots.js';
+
+// The first line of a parser's or preprocessor's message, without its
+// source excerpt.
+const firstLine = (message) =>
+    String(message)
+        .split('\n')[0]
+        .replace(/^Error: /, '');
+
+const notParsed = (line, message) => ({ parsed: false, problem: { line, message }, constants: [] });
+
+// The tree's part: { parsed, problem, constants, tree, map, expanded, loading }.
+function parseCode(code, defines) {
+    const lib = parserLib();
+    if (!lib) {
+        return { ...notParsed(1, whyNoParser()), loading: readerState() === 'loading' };
+    }
+    if (code.trim() === '') {
+        return { parsed: true, problem: null, constants: [] }; // (neither can take a text of blanks alone)
+    }
+    let expanded;
+    try {
+        expanded = preprocess(code, defines);
+    } catch (error) {
+        return notParsed(failedLine(code, error, defines), `the preprocessor stopped: ${firstLine(error.message)}`);
+    }
+    let tree;
+    try {
+        tree = lib.parse(expanded, { quiet: true, includeLocation: true });
+    } catch (error) {
+        const line = (error.location && error.location.start.line) || 1;
+        return { ...notParsed(line, `the parser stopped: ${firstLine(error.message)}`), expanded };
+    }
+    const map = positionMap(code, expanded);
+    return { parsed: true, problem: null, constants: slotsOf(tree, map), tree, map, expanded };
+}
+
+const treeKeys = ['parsed', 'problem', 'constants', 'tree', 'map', 'expanded', 'loading'];
+
+export function readingOf(text) {
+    const { code, comments, tokens, foreign } = lex(text);
+    const lines = linesOf(text);
+    const reading = {
+        text,
+        code,
+        comments,
+        tokens,
+        lines,
+        foreign: foreign && { ...foreign, line: lines.lineOf(foreign.at) },
+        ...factsOf(code, tokens, lines),
+        answers: new Map(), // what the layers above worked out from this reading (remember)
+    };
+    const defines = definesOf(reading.version);
+    let part = null;
+    for (const key of treeKeys) {
+        Object.defineProperty(reading, key, { get: () => (part ??= parseCode(code, defines))[key], enumerable: true });
+    }
+    return reading;
+}
+
+// An answer worked out once per reading: `make(reading)` the first time a
+// key is asked for. An answer made while the parser was loading is made
+// again once it has loaded.
+export function remember(reading, key, make) {
+    const kept = reading.answers.get(key);
+    if (kept && !kept.provisional) {
+        return kept.value;
+    }
+    const value = make(reading);
+    reading.answers.set(key, { value, provisional: Boolean(reading.loading) });
+    return value;
+}
+
+// Which of the reading's directive lines (1-based) the program's
+// preprocessor keeps outside every #if block it drops; null before the
+// parser loads or where the preprocessor stops.
+export const keptLines = (reading, lines) => (parserLib() ? keptDirectives(reading.code, definesOf(reading.version), lines) : null);
