@@ -20,6 +20,19 @@ export default [
     },
     { files: ['web/**/*.js'], languageOptions: { globals: globals.browser } },
     {
+        // A module the next engineer can read whole: one concern, short
+        // functions, its state in a record rather than in module variables.
+        files: ['web/**/*.js', 'testkit/**/*.js'],
+        rules: {
+            'max-lines': ['error', { max: 300 }],
+            'max-lines-per-function': ['error', { max: 80 }],
+            'no-restricted-syntax': [
+                'error',
+                { selector: 'Program > VariableDeclaration[kind="let"]', message: "keep a module's state in one record (a const object)" },
+            ],
+        },
+    },
+    {
         files: ['tests/web/**/*.js', 'testkit/**/*.js', 'scripts/**/*.mjs', 'eslint.config.js'],
         languageOptions: { globals: { ...globals.node, ...globals.browser } },
     },

@@ -134,6 +134,10 @@ test("GLSL 1.20's ints become floats where the types are plain, each in the leas
         ['bool b = 1.5 > 1;', 'bool b = 1.5 > 1.0;'],
         ['float m = true ? 1 : 0.5;', 'float m = true ? 1.0 : 0.5;'],
         ['int i = 1; int j = i * 2; vec2 v = vec2(1, 2);', 'int i = 1; int j = i * 2; vec2 v = vec2(1, 2);'],
+        // An int expression without brackets: its node has no place of its
+        // own in the parser's tree, only its parts have.
+        ['float x = 1.0 + 1 / 2;', 'float x = 1.0 + float(1 / 2);'],
+        ['vec3 c = vec3(1.0); c *= 3 / 2;', 'vec3 c = vec3(1.0); c *= float(3 / 2);'],
     ]) {
         const text = `#version 120\nvoid main() { ${before} gl_FragColor = vec4(1.0); }`;
         assert.equal(precheck(text, 'fragment'), null, before);

@@ -227,14 +227,19 @@ test('a broken edit shows the log in the user lines and keeps the last frame; Re
         [5],
     );
     assert.ok(diagnostics[0].message.length > 0 && log.includes(diagnostics[0].message), JSON.stringify(diagnostics));
+    // On the token the compiler names, where it quotes one on that line.
+    const [{ from, to }] = diagnostics;
+    const token = lines.join('\n').slice(from, to);
+    assert.ok(lines[4].includes(token) && token.length < lines[4].length && diagnostics[0].message.includes(`'${token}'`), token);
     const drawn = await p.$eval('#fragment', (e) => {
         const lines = [...e.querySelectorAll('.cm-line')];
         return {
             underlined: lines.findIndex((line) => line.querySelector('.cm-lintRange-error')) + 1,
             marks: e.querySelectorAll('.cm-lint-marker-error').length,
+            text: [...e.querySelectorAll('.cm-lintRange-error')].map((r) => r.textContent).join(''),
         };
     });
-    assert.deepEqual(drawn, { underlined: 5, marks: 1 });
+    assert.deepEqual(drawn, { underlined: 5, marks: 1, text: token });
     await p.click('#log button');
     const selected = await p.$eval('#fragment', (e) => [
         e.contains(document.activeElement),

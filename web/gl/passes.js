@@ -45,37 +45,27 @@ function blending(gl, on) {
     }
 }
 
-// The passes on the device's present context; made again after a restore.
-// - frame: the program's frame (a pair's picture, grid and border) into a
-//   target, the canvas by default;
-// - reference, edited: the comparison's two frames, each remembering what it
-//   holds, so that a frame already there is not drawn again;
-// - combine: the two put together on the canvas (a split or the
-//   difference), or the raw difference into windowBuffer for the numbers;
-// - cost: a timed patch, in the cost target;
-// - pixels: a pair over a picture, into windowBuffer, read back.
-export function createPasses(device) {
-    const { gl } = device;
-    const { programs, targets, geometry } = device;
+function lines(device, mode, { first, count }, rgba) {
+    const { gl, programs } = device;
+    // al_map_rgba: each component c / 255, not premultiplied.
+    device.use(programs.lines, { colour: rgba.map((c) => c / 255) });
+    device.bindVertices(programs.lines, 8);
+    gl.drawArrays(mode, first, count);
+}
 
-    function lines(mode, { first, count }, rgba) {
-        // al_map_rgba: each component c / 255, not premultiplied.
-        device.use(programs.lines, { colour: rgba.map((c) => c / 255) });
-        device.bindVertices(programs.lines, 8);
-        gl.drawArrays(mode, first, count);
-    }
+// The picture through a pair into an offscreen target, the grid and border
+// left out. Without blending, what the pair writes lands as it is, alpha
+// included.
+function picture(device, pair, texture, frameState, blend, into) {
+    clearToBlue(device.gl, into.framebuffer);
+    blending(device.gl, blend);
+    device.use(pair, uniformsOf(pair, frameState));
+    device.drawQuad(pair, texture);
+}
 
-    // The picture through a pair into an offscreen target, the grid and
-    // border left out. Without blending, what the pair writes lands as it
-    // is, alpha included.
-    function picture(pair, texture, frameState, blend, into) {
-        clearToBlue(gl, into.framebuffer);
-        blending(gl, blend);
-        device.use(pair, uniformsOf(pair, frameState));
-        device.drawQuad(pair, texture);
-    }
-
-    const frame = {
+function framePass(device) {
+    const { gl, targets, geometry } = device;
+    return {
         draw(pair, frameState, into = null) {
             clearToBlue(gl, into && into.framebuffer);
             blending(gl, true);
@@ -83,16 +73,18 @@ export function createPasses(device) {
                 device.use(pair, uniformsOf(pair, frameState));
                 device.drawQuad(pair, targets.myImage.texture);
             }
-            lines(gl.LINES, geometry.grid, [0, 45, 80, 50]);
-            lines(gl.LINE_LOOP, geometry.border, [250, 120, 180, 255]);
+            lines(device, gl.LINES, geometry.grid, [0, 45, 80, 50]);
+            lines(device, gl.LINE_LOOP, geometry.border, [250, 120, 180, 255]);
         },
     };
+}
 
-    // A comparison frame: a pair's frame in its target, unless the target
-    // holds it already (the same pair, and for a knob's stand-in the same
-    // value, frame state and picture). Moving the split's handle then draws
-    // no pair at all, and a knob's drag only the edited one.
-    const side = (into) => ({
+// A comparison frame: a pair's frame in its target, unless the target
+// holds it already (the same pair, and for a knob's stand-in the same
+// value, frame state and picture). Moving the split's handle then draws no
+// pair at all, and a knob's drag only the edited one.
+function sidePass(device, frame, into) {
+    return {
         holds: null,
         draw(pair, frameState) {
             const holds = { pair, knob: pair && pair.knob ? pair.knob.value : null, picture: device.pictures, ...frameState };
@@ -103,13 +95,15 @@ export function createPasses(device) {
             this.holds = holds;
             return true;
         },
-    });
-    const reference = side(targets.reference);
-    const edited = side(targets.edited);
+    };
+}
 
-    // The combine program's modes (device.js's combineFragment).
-    const modes = { split: 0, difference: 1, raw: 2 };
-    const combine = {
+// The combine program's modes (programs.js's combineFragment).
+const modes = { split: 0, difference: 1, raw: 2 };
+
+function combinePass(device) {
+    const { gl, programs, targets } = device;
+    return {
         draw(mode, split, framebuffer = null) {
             gl.bindFramebuffer(gl.FRAMEBUFFER, framebuffer);
             gl.viewport(0, 0, screenW, screenH);
@@ -134,12 +128,15 @@ export function createPasses(device) {
             return bytes;
         },
     };
+}
 
-    // Milliseconds that a pair takes for a patch of w x h pixels with the
-    // given state (at window pixel x, y from the bottom left), waited for
-    // with a one-pixel read. Draws into the cost target only, so the canvas
-    // keeps its frame.
-    const cost = {
+// Milliseconds that a pair takes for a patch of w x h pixels with the
+// given state (at window pixel x, y from the bottom left), waited for with
+// a one-pixel read. Draws into the cost target only, so the canvas keeps
+// its frame.
+function costPass(device) {
+    const { gl, targets } = device;
+    return {
         time(pair, w, h, x, y, frameState) {
             const pixel = new Uint8Array(4);
             gl.bindFramebuffer(gl.FRAMEBUFFER, targets.cost.framebuffer);
@@ -147,74 +144,78 @@ export function createPasses(device) {
             const start = performance.now();
             gl.enable(gl.SCISSOR_TEST);
             gl.scissor(x, y, w, h);
-            picture(pair, targets.myImage.texture, frameState, true, targets.cost);
+            picture(device, pair, targets.myImage.texture, frameState, true, targets.cost);
             gl.disable(gl.SCISSOR_TEST);
             gl.readPixels(x, y, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, pixel);
             return performance.now() - start;
         },
     };
+}
 
-    // A pair drawn over `texture` (a device texture) with the given state,
-    // without grid or border, blended over the blue clear or not; returns
-    // windowBuffer as RGBA bytes, bottom row first.
-    const pixels = {
+// A pair drawn over `texture` (a device texture) with the given state,
+// without grid or border, blended over the blue clear or not; returns
+// windowBuffer as RGBA bytes, bottom row first.
+function pixelsPass(device) {
+    const { gl, targets } = device;
+    return {
         read(pair, texture, frameState, blend) {
-            picture(pair, texture, frameState, blend, targets.windowBuffer);
+            picture(device, pair, texture, frameState, blend, targets.windowBuffer);
             const bytes = new Uint8Array(screenW * screenH * 4);
             gl.readPixels(0, 0, screenW, screenH, gl.RGBA, gl.UNSIGNED_BYTE, bytes);
             return bytes;
         },
     };
+}
 
-    // A pair's own output as float32 numbers, unblended, in the float
-    // target: at one window pixel (x, y from the top left), or over the
-    // whole frame (bottom row first). The inspector's rewritten pairs write
-    // a value there instead of a colour; `values` are their uniforms besides
-    // the frame state's.
-    const inspect = {
+// A pair's own output as float32 numbers, unblended, in the float target,
+// where there is one; otherwise each of the four components as the bytes of
+// its float32 (the pair's sd_bytesOf) into windowBuffer, read back as
+// float32 again. The inspector's rewritten pairs write a value there
+// instead of a colour; `values` are their uniforms besides the frame
+// state's.
+function inspected(device, pair, frameState, values, at, w, h) {
+    const { gl, targets } = device;
+    const out = new Float32Array(w * h * 4);
+    const pass = (target, extra) => {
+        gl.bindFramebuffer(gl.FRAMEBUFFER, target.framebuffer);
+        gl.viewport(0, 0, screenW, screenH);
+        gl.clearColor(0, 0, 0, 0);
+        gl.clear(gl.COLOR_BUFFER_BIT);
+        blending(gl, false);
+        device.use(pair, { ...uniformsOf(pair, frameState), ...values, ...extra });
+        device.drawQuad(pair, targets.myImage.texture);
+    };
+    if (targets.float) {
+        pass(targets.float, { sd_bytes: false });
+        gl.readPixels(at.x, at.y, w, h, gl.RGBA, gl.FLOAT, out);
+        return out;
+    }
+    const bytes = new Uint8Array(w * h * 4);
+    for (let c = 0; c < 4; ++c) {
+        pass(targets.windowBuffer, { sd_bytes: true, sd_component: c });
+        gl.readPixels(at.x, at.y, w, h, gl.RGBA, gl.UNSIGNED_BYTE, bytes);
+        const words = new Float32Array(bytes.buffer);
+        for (let i = 0; i < w * h; ++i) {
+            out[i * 4 + c] = words[i];
+        }
+    }
+    return out;
+}
+
+// The inspector's reads: at one window pixel (x, y from the top left), over
+// the whole frame (bottom row first), and the canvas's own bytes.
+function inspectPass(device) {
+    const { gl } = device;
+    return {
         pixel(pair, x, y, frameState, values) {
             const at = { x, y: screenH - 1 - y };
             gl.enable(gl.SCISSOR_TEST);
             gl.scissor(at.x, at.y, 1, 1);
-            const out = this.draw(pair, frameState, values, at, 1, 1);
+            const out = inspected(device, pair, frameState, values, at, 1, 1);
             gl.disable(gl.SCISSOR_TEST);
             return out;
         },
-        frame(pair, frameState, values) {
-            return this.draw(pair, frameState, values, { x: 0, y: 0 }, screenW, screenH);
-        },
-        // Into the float target where there is one; otherwise each of the
-        // four components as the bytes of its float32 (the pair's
-        // sd_bytesOf) into windowBuffer, read back as float32 again.
-        draw(pair, frameState, values, at, w, h) {
-            const float = Boolean(targets.float);
-            const out = new Float32Array(w * h * 4);
-            const pass = (target, extra) => {
-                gl.bindFramebuffer(gl.FRAMEBUFFER, target.framebuffer);
-                gl.viewport(0, 0, screenW, screenH);
-                gl.clearColor(0, 0, 0, 0);
-                gl.clear(gl.COLOR_BUFFER_BIT);
-                blending(gl, false);
-                device.use(pair, { ...uniformsOf(pair, frameState), ...values, ...extra });
-                device.drawQuad(pair, targets.myImage.texture);
-            };
-            if (float) {
-                pass(targets.float, { sd_bytes: false });
-                gl.readPixels(at.x, at.y, w, h, gl.RGBA, gl.FLOAT, out);
-                return out;
-            }
-            const bytes = new Uint8Array(w * h * 4);
-            for (let c = 0; c < 4; ++c) {
-                pass(targets.windowBuffer, { sd_bytes: true, sd_component: c });
-                gl.readPixels(at.x, at.y, w, h, gl.RGBA, gl.UNSIGNED_BYTE, bytes);
-                const words = new Float32Array(bytes.buffer);
-                for (let i = 0; i < w * h; ++i) {
-                    out[i * 4 + c] = words[i];
-                }
-            }
-            return out;
-        },
-        // The canvas's own bytes at a window pixel.
+        frame: (pair, frameState, values) => inspected(device, pair, frameState, values, { x: 0, y: 0 }, screenW, screenH),
         shown(x, y) {
             const bytes = new Uint8Array(4);
             gl.bindFramebuffer(gl.FRAMEBUFFER, null);
@@ -222,6 +223,27 @@ export function createPasses(device) {
             return [...bytes];
         },
     };
+}
 
-    return { frame, reference, edited, combine, cost, pixels, inspect };
+// The passes on the device's present context; made again after a restore.
+// - frame: the program's frame (a pair's picture, grid and border) into a
+//   target, the canvas by default;
+// - reference, edited: the comparison's two frames, each remembering what it
+//   holds, so that a frame already there is not drawn again;
+// - combine: the two put together on the canvas (a split or the
+//   difference), or the raw difference into windowBuffer for the numbers;
+// - cost: a timed patch, in the cost target;
+// - pixels: a pair over a picture, into windowBuffer, read back;
+// - inspect: a pair's own output as float32 numbers.
+export function createPasses(device) {
+    const frame = framePass(device);
+    return {
+        frame,
+        reference: sidePass(device, frame, device.targets.reference),
+        edited: sidePass(device, frame, device.targets.edited),
+        combine: combinePass(device),
+        cost: costPass(device),
+        pixels: pixelsPass(device),
+        inspect: inspectPass(device),
+    };
 }

@@ -32,194 +32,212 @@ const colourOf = (slots) => `#${slots.map((slot) => hexByte(slot.value)).join(''
 // A colour's components as literals: three decimals, as a byte needs.
 const componentLiteral = (byte) => floatLiteral(Number((byte / 255).toFixed(3)));
 
+const values = (k, stage) => (k.repository ? k.repository[stage] : new Map());
+const slotsIn = (editor) => findConstants(read(editor.text));
+
+// A button, given its class and text.
+function button(className, text) {
+    const b = document.createElement('button');
+    b.type = 'button';
+    b.className = className;
+    b.textContent = text;
+    return b;
+}
+
+// A slider's row: its name (which leads to the constant's line), the
+// slider, its value and its reset.
+function sliderElements(k, stage, constant) {
+    const editor = k.editors[stage];
+    const id = `knob-${stage}-${constant.name}`;
+    const row = document.createElement('div');
+    row.className = 'knob-row';
+    const name = button('knob-name', constant.name);
+    name.title = `${editor.fileName}: go to its line`;
+    name.addEventListener('click', () => {
+        const now = slotsIn(editor).find((c) => c.name === constant.name);
+        if (now) {
+            editor.goTo(now.line);
+        }
+    });
+    const input = document.createElement('input');
+    input.type = 'range';
+    input.id = id;
+    input.setAttribute('aria-label', `${constant.name} (${editor.fileName})`);
+    input.dataset.name = constant.name;
+    input.dataset.source = stage;
+    const range = rangeOf(values(k, stage).get(constant.name) ?? constant.value);
+    input.min = String(range.min);
+    input.max = String(range.max);
+    // (A zero constant's 2 / 300 has no short decimal: its top is 0.9933.)
+    input.step = constant.int ? '1' : String(noiseless((range.max - range.min) / 300));
+    const output = document.createElement('output');
+    output.htmlFor = id;
+    const reset = button('knob-reset', '↺');
+    reset.setAttribute('aria-label', `${constant.name}: back to the repository's value`);
+    reset.hidden = !values(k, stage).has(constant.name);
+    row.append(name, input, output, reset);
+    return { row, input, output, reset };
+}
+
+function rowFor(k, stage, constant) {
+    const key = `${stage}:${constant.name}`;
+    const editor = k.editors[stage];
+    const { row, input, output, reset } = sliderElements(k, stage, constant);
+    let drags = 0; // the drags so far: each one's changes are one undo step
+    // Where this knob last wrote its number: while the text is the one it
+    // left, the next move of a drag writes there without reading the text
+    // again.
+    let wrote = null;
+    const turn = (value) => {
+        const text = editor.text;
+        const now = wrote && wrote.text === text ? wrote.slot : slotsIn(editor).find((c) => c.name === constant.name);
+        if (!now) {
+            return;
+        }
+        const literal = literalFor(now, value);
+        editor.replace(now.start, now.end, literal, `${key}:${drags}`); // a drag is one undo step
+        wrote = { text: editor.text, slot: { ...now, end: now.start + literal.length } };
+        output.value = literal;
+        k.handlers.onTurn({ stage, name: constant.name, value: Number(literal) });
+    };
+    const rest = () => {
+        ++drags;
+        k.handlers.onRest();
+        readWhenIdle(editor);
+    };
+    input.addEventListener('input', () => turn(Number(input.value)));
+    input.addEventListener('change', rest);
+    reset.addEventListener('click', () => {
+        const original = values(k, stage).get(constant.name);
+        if (original !== undefined) {
+            turn(original);
+            input.value = String(original);
+            rest();
+        }
+    });
+    return { key, row, input, output };
+}
+
+// A colour picker on a vec3 or vec4 constant: its first three components.
+function pickerFor(k, stage, constant, slots) {
+    const key = `${stage}:${constant}:colour`;
+    const editor = k.editors[stage];
+    const row = document.createElement('div');
+    row.className = 'knob-row knob-colour';
+    const label = document.createElement('span');
+    label.className = 'knob-name';
+    label.textContent = constant;
+    const input = document.createElement('input');
+    input.type = 'color';
+    input.dataset.name = constant;
+    input.dataset.source = stage;
+    input.setAttribute('aria-label', `${constant}: its colour (${editor.fileName})`);
+    input.value = colourOf(slots);
+    let drags = 0;
+    input.addEventListener('input', () => {
+        const now = slotsIn(editor).filter((c) => c.constant === constant);
+        if (now.length < 3) {
+            return;
+        }
+        const bytes = [1, 3, 5].map((i) => parseInt(input.value.slice(i, i + 2), 16));
+        const changes = now.slice(0, 3).map((slot, i) => ({ start: slot.start, end: slot.end, value: componentLiteral(bytes[i]) }));
+        editor.replaceAll(changes, `${key}:${drags}`); // a pick is one undo step
+        sync(k); // the components' sliders
+        k.handlers.onTurn({ stage, name: constant, value: null });
+    });
+    input.addEventListener('change', () => {
+        ++drags;
+        k.handlers.onRest();
+    });
+    row.append(label, input);
+    return { key, row, input };
+}
+
+// A stage's knobs as its text has them now (kept rows where they are),
+// pushed to `wanted`; returns what the reader says where it cannot read it.
+function stageKnobs(k, stage, wanted) {
+    const editor = k.editors[stage];
+    const text = editor.text;
+    const reading = read(text);
+    const slots = findConstants(reading);
+    slots.forEach((constant, i) => {
+        const knob = k.rows.get(`${stage}:${constant.name}`) || rowFor(k, stage, constant);
+        knob.output.value = text.slice(constant.start, constant.end);
+        if (document.activeElement !== knob.input) {
+            knob.input.value = String(constant.value);
+        }
+        wanted.push(knob);
+        // After a vec3's or vec4's last component, its colour.
+        const last = !slots[i + 1] || slots[i + 1].constant !== constant.constant;
+        const own = last && /^vec[34]$/.test(constant.type) ? slots.filter((c) => c.constant === constant.constant) : [];
+        if (own.length >= 3) {
+            const picker = k.rows.get(`${stage}:${constant.constant}:colour`) || pickerFor(k, stage, constant.constant, own);
+            if (document.activeElement !== picker.input) {
+                picker.input.value = colourOf(own);
+            }
+            wanted.push(picker);
+        }
+    });
+    if (!reading.parsed && !reading.loading) {
+        const { line, message } = reading.problem;
+        return `${editor.fileName}, line ${line}: ${message}. Its knobs and its loop count are off; the pair still builds and draws.`;
+    }
+    return null;
+}
+
+// Adds and removes knobs as the constants in the text come and go, and
+// shows each one's value.
+function sync(k) {
+    const { container, note } = k;
+    container.dataset.reader = readerState();
+    if (!k.repository && readerState() !== 'loading') {
+        // (Read once the reader is there.)
+        const valuesOf = (text) => new Map(findConstants(read(text)).map((c) => [c.name, c.value]));
+        k.repository = { vertex: valuesOf(k.repositoryTexts.vertex), fragment: valuesOf(k.repositoryTexts.fragment) };
+        k.rows = new Map(); // ranges follow the new values
+    }
+    const wanted = [];
+    const unread = ['vertex', 'fragment'].map((stage) => stageKnobs(k, stage, wanted)).filter(Boolean);
+    note.textContent = unread.join(' ');
+    note.hidden = unread.length === 0;
+    k.rows = new Map(wanted.map((knob) => [knob.key, knob]));
+    const heading = container.querySelector('h2');
+    const current = [...container.querySelectorAll('.knob-row')];
+    const next = wanted.map((knob) => knob.row);
+    if (current.length !== next.length || current.some((row, i) => row !== next[i])) {
+        container.replaceChildren(...(heading ? [heading] : []), note, ...next);
+    }
+}
+
 // editors: { vertex, fragment } from createEditor. Tell it what to call with
 // listen({ onTurn, onRest }): onTurn({ stage, name, value }) after a knob
 // has rewritten a source, value being the number as written; onRest() when
 // a turn is over: the slider let go, a key's step, a reset.
 export function createKnobs(container, editors) {
-    let handlers = { onTurn() {}, onRest() {} };
-    let repositoryTexts = { vertex: '', fragment: '' };
-    let repository = null; // the repository's values by name, once read
-    const values = (stage) => (repository ? repository[stage] : new Map());
-    let rows = new Map(); // "stage:name" -> row elements
     const note = document.createElement('p');
     note.id = 'reader-note';
     note.className = 'knob-note';
     note.hidden = true;
     container.append(note);
-
-    function rowFor(stage, constant) {
-        const key = `${stage}:${constant.name}`;
-        const id = `knob-${stage}-${constant.name}`;
-        const row = document.createElement('div');
-        row.className = 'knob-row';
-        // The name leads to the constant's line in its editor.
-        const name = document.createElement('button');
-        name.type = 'button';
-        name.className = 'knob-name';
-        name.textContent = constant.name;
-        name.title = `${editors[stage].fileName}: go to its line`;
-        name.addEventListener('click', () => {
-            const now = findConstants(read(editors[stage].text)).find((c) => c.name === constant.name);
-            if (now) {
-                editors[stage].goTo(now.line);
-            }
-        });
-        const input = document.createElement('input');
-        input.type = 'range';
-        input.id = id;
-        input.setAttribute('aria-label', `${constant.name} (${editors[stage].fileName})`);
-        input.dataset.name = constant.name;
-        input.dataset.source = stage;
-        const output = document.createElement('output');
-        output.htmlFor = id;
-        const reset = document.createElement('button');
-        reset.type = 'button';
-        reset.className = 'knob-reset';
-        reset.textContent = '↺';
-        reset.setAttribute('aria-label', `${constant.name}: back to the repository's value`);
-        row.append(name, input, output, reset);
-
-        const range = rangeOf(values(stage).get(constant.name) ?? constant.value);
-        input.min = String(range.min);
-        input.max = String(range.max);
-        // (A zero constant's 2 / 300 has no short decimal: its top is 0.9933.)
-        input.step = constant.int ? '1' : String(noiseless((range.max - range.min) / 300));
-        let drags = 0; // the drags so far: each one's changes are one undo step
-        // Where this knob last wrote its number: while the text is the one
-        // it left, the next move of a drag writes there without reading the
-        // text again.
-        let wrote = null;
-        const turn = (value) => {
-            const text = editors[stage].text;
-            const now = wrote && wrote.text === text ? wrote.slot : findConstants(read(text)).find((c) => c.name === constant.name);
-            if (!now) {
-                return;
-            }
-            const literal = literalFor(now, value);
-            editors[stage].replace(now.start, now.end, literal, `${key}:${drags}`); // a drag is one undo step
-            wrote = { text: editors[stage].text, slot: { ...now, end: now.start + literal.length } };
-            output.value = literal;
-            handlers.onTurn({ stage, name: constant.name, value: Number(literal) });
-        };
-        input.addEventListener('input', () => turn(Number(input.value)));
-        input.addEventListener('change', () => {
-            ++drags;
-            handlers.onRest();
-            readWhenIdle(editors[stage]);
-        });
-        reset.addEventListener('click', () => {
-            const original = values(stage).get(constant.name);
-            if (original !== undefined) {
-                turn(original);
-                input.value = String(original);
-                ++drags;
-                handlers.onRest();
-                readWhenIdle(editors[stage]);
-            }
-        });
-        reset.hidden = !values(stage).has(constant.name);
-        return { key, row, input, output };
-    }
-
-    // A colour picker on a vec3 or vec4 constant: its first three components.
-    function pickerFor(stage, constant, slots) {
-        const key = `${stage}:${constant}:colour`;
-        const row = document.createElement('div');
-        row.className = 'knob-row knob-colour';
-        const label = document.createElement('span');
-        label.className = 'knob-name';
-        label.textContent = constant;
-        const input = document.createElement('input');
-        input.type = 'color';
-        input.dataset.name = constant;
-        input.dataset.source = stage;
-        input.setAttribute('aria-label', `${constant}: its colour (${editors[stage].fileName})`);
-        input.value = colourOf(slots);
-        let drags = 0;
-        input.addEventListener('input', () => {
-            const now = findConstants(read(editors[stage].text)).filter((c) => c.constant === constant);
-            if (now.length < 3) {
-                return;
-            }
-            const bytes = [1, 3, 5].map((i) => parseInt(input.value.slice(i, i + 2), 16));
-            const changes = now.slice(0, 3).map((slot, i) => ({ start: slot.start, end: slot.end, value: componentLiteral(bytes[i]) }));
-            editors[stage].replaceAll(changes, `${key}:${drags}`); // a pick is one undo step
-            api.sync(); // the components' sliders
-            handlers.onTurn({ stage, name: constant, value: null });
-        });
-        input.addEventListener('change', () => {
-            ++drags;
-            handlers.onRest();
-        });
-        row.append(label, input);
-        return { key, row, input };
-    }
-
-    const api = {
+    const k = {
+        container,
+        editors,
+        note,
+        handlers: { onTurn() {}, onRest() {} },
+        repositoryTexts: { vertex: '', fragment: '' },
+        repository: null, // the repository's values by name, once read
+        rows: new Map(), // "stage:name" -> row elements
+    };
+    return {
         listen(h) {
-            handlers = { ...handlers, ...h };
+            k.handlers = { ...k.handlers, ...h };
         },
         // The repository's values, for the reset buttons and the ranges.
         setRepository(vertexText, fragmentText) {
-            repositoryTexts = { vertex: vertexText, fragment: fragmentText };
-            repository = null;
-            this.sync();
+            k.repositoryTexts = { vertex: vertexText, fragment: fragmentText };
+            k.repository = null;
+            sync(k);
         },
-        // Adds and removes knobs as the constants in the text come and go,
-        // and shows each one's value.
-        sync() {
-            container.dataset.reader = readerState();
-            if (!repository && readerState() !== 'loading') {
-                // (Read once the reader is there.)
-                repository = {
-                    vertex: new Map(findConstants(read(repositoryTexts.vertex)).map((c) => [c.name, c.value])),
-                    fragment: new Map(findConstants(read(repositoryTexts.fragment)).map((c) => [c.name, c.value])),
-                };
-                rows = new Map(); // ranges follow the new values
-            }
-            const wanted = [];
-            const unread = [];
-            for (const stage of ['vertex', 'fragment']) {
-                const text = editors[stage].text;
-                const reading = read(text);
-                if (!reading.parsed && !reading.loading) {
-                    unread.push(
-                        `${editors[stage].fileName}, line ${reading.problem.line}: ${reading.problem.message}. Its knobs and its loop count are off; the pair still builds and draws.`,
-                    );
-                }
-                const slots = findConstants(reading);
-                slots.forEach((constant, i) => {
-                    const key = `${stage}:${constant.name}`;
-                    const knob = rows.get(key) || rowFor(stage, constant);
-                    knob.output.value = text.slice(constant.start, constant.end);
-                    if (document.activeElement !== knob.input) {
-                        knob.input.value = String(constant.value);
-                    }
-                    wanted.push(knob);
-                    // After a vec3's or vec4's last component, its colour.
-                    const last = !slots[i + 1] || slots[i + 1].constant !== constant.constant;
-                    const own = last && /^vec[34]$/.test(constant.type) ? slots.filter((c) => c.constant === constant.constant) : [];
-                    if (own.length >= 3) {
-                        const colourKey = `${stage}:${constant.constant}:colour`;
-                        const picker = rows.get(colourKey) || pickerFor(stage, constant.constant, own);
-                        if (document.activeElement !== picker.input) {
-                            picker.input.value = colourOf(own);
-                        }
-                        wanted.push(picker);
-                    }
-                });
-            }
-            note.textContent = unread.join(' ');
-            note.hidden = unread.length === 0;
-            rows = new Map(wanted.map((knob) => [knob.key, knob]));
-            const heading = container.querySelector('h2');
-            const current = [...container.querySelectorAll('.knob-row')];
-            const next = wanted.map((knob) => knob.row);
-            if (current.length !== next.length || current.some((row, i) => row !== next[i])) {
-                container.replaceChildren(...(heading ? [heading] : []), note, ...next);
-            }
-        },
+        sync: () => sync(k),
     };
-    return api;
 }

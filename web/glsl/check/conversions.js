@@ -33,15 +33,15 @@ function conversionEdits(reading, conversions) {
     return edits;
 }
 
-// { problems, edits } of a reading's conversions in its language.
-export function conversionRule(reading, conversions, language) {
+// { problems, edits } of a reading's conversions in its language (words:
+// language.js's wordsFor).
+export function conversionRule(reading, conversions, { legacy, named }) {
     if (!conversions.length) {
         return { problems: [], edits: [] };
     }
     const node = conversions[0].node;
-    if (language === '110') {
-        const message =
-            'it reads this source as GLSL 1.10 (no #version line, or #version 110), which never turns an int into a float; write "#version 120" first, or write the number as a float';
+    if (legacy) {
+        const message = `it reads this source as ${named}, which never turns an int into a float; write "#version 120" first, or write the number as a float`;
         return { problems: [{ who: 'program', message, node }], edits: [] };
     }
     const edits = conversionEdits(reading, conversions);

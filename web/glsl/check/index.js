@@ -26,7 +26,8 @@ import { preface, wordsFor } from './language.js';
 import { loopFacts } from './loops.js';
 import { scanTokens } from './scan.js';
 import { typesOf } from './types.js';
-import { foreignRule, stageRules, versionRule } from './version.js';
+import { foreignRule, stageRules } from './stage.js';
+import { versionRule } from './version.js';
 
 export { heaviestLoop, maxLoopRuns, tooManyRuns } from './loops.js';
 
@@ -37,9 +38,9 @@ const treeChecks = {
         const message = 'runs only for loops that count from a constant to a constant, and this one does not (GLSL ES 1.00, appendix A)';
         return { problems: loop ? [{ who: 'webgl', message, node: loop.keyword }] : [], edits: [] };
     },
-    intsTurnedIntoFloats(reading, { language }) {
+    intsTurnedIntoFloats(reading, words) {
         const { found, refusals } = typesOf(reading.tree);
-        const converted = conversionRule(reading, found, language);
+        const converted = conversionRule(reading, found, words);
         const refused = refusals.map(({ node, message }) => ({ who: 'program', message, node }));
         return { problems: [...refused, ...converted.problems], edits: converted.edits };
     },
