@@ -228,8 +228,8 @@ test('a broken edit shows the log in the user lines and keeps the last frame; Re
     );
     assert.ok(diagnostics[0].message.length > 0 && log.includes(diagnostics[0].message), JSON.stringify(diagnostics));
     // On the token the compiler names, where it quotes one on that line.
-    const [{ from, to }] = diagnostics;
-    const token = lines.join('\n').slice(from, to);
+    const [{ from: tokenFrom, to: tokenTo }] = diagnostics;
+    const token = lines.join('\n').slice(tokenFrom, tokenTo);
     assert.ok(lines[4].includes(token) && token.length < lines[4].length && diagnostics[0].message.includes(`'${token}'`), token);
     const drawn = await p.$eval('#fragment', (e) => {
         const lines = [...e.querySelectorAll('.cm-line')];

@@ -8,7 +8,7 @@
 
 import { adapt } from '../glsl/adapt.js';
 import { checkSource } from '../glsl/check/index.js';
-import { compilerDiagnostics } from '../glsl/diagnostics.js';
+import { compilerDiagnostics, unreadable } from '../glsl/diagnostics.js';
 import { read } from '../glsl/reader.js';
 
 const stages = ['vertex', 'fragment'];
@@ -17,20 +17,52 @@ const stages = ['vertex', 'fragment'];
 // diagnostics (glsl/diagnostics.js) say why a pair did not build. With a
 // knob's name, the candidate is a drag's stand-in (glsl/standin.js): it
 // sets that uniform to candidate.knob.value.
-export function compilePair(device, vertexText, fragmentText, knobName = null) {
-    const readings = { vertex: read(vertexText), fragment: read(fragmentText) };
-    const vertex = adapt(readings.vertex, 'vertex', readings.fragment);
-    const fragment = adapt(readings.fragment, 'fragment', readings.vertex);
-    const adapted = { vertex: vertex.source, fragment: fragment.source };
+// The pair read, adapted and checked: { readings, adapted } (the adapted
+// sources) and, where a stage cannot be built or its reading failed, the
+// first stage's diagnostics.
+function prepare(device, texts) {
+    const readings = {};
+    const adapted = {};
+    const attempt = (stage, step) => {
+        try {
+            return step();
+        } catch (error) {
+            return [unreadable(stage, error)];
+        }
+    };
     for (const stage of stages) {
-        const [first] = checkSource(readings[stage], stage, { derivatives: device.caps.derivatives });
-        if (first) {
-            return { ok: false, diagnostics: [first], adapted };
+        const failed = attempt(stage, () => void (readings[stage] = read(texts[stage])));
+        if (failed) {
+            return { readings, adapted: null, diagnostics: failed };
         }
     }
-    const built = device.link(vertex.source, fragment.source);
+    for (const [stage, other] of [
+        ['vertex', 'fragment'],
+        ['fragment', 'vertex'],
+    ]) {
+        const failed = attempt(stage, () => void (adapted[stage] = adapt(readings[stage], stage, readings[other])));
+        if (failed) {
+            return { readings, adapted: null, diagnostics: failed };
+        }
+    }
+    const shown = { vertex: adapted.vertex.source, fragment: adapted.fragment.source };
+    for (const stage of stages) {
+        const found = attempt(stage, () => checkSource(readings[stage], stage, { derivatives: device.caps.derivatives }));
+        if (found.length) {
+            return { readings, adapted: shown, diagnostics: found.slice(0, 1) };
+        }
+    }
+    return { readings, adapted: shown, headers: { vertex: adapted.vertex.headerLines, fragment: adapted.fragment.headerLines } };
+}
+
+export function compilePair(device, vertexText, fragmentText, knobName = null) {
+    const { readings, adapted, headers, diagnostics } = prepare(device, { vertex: vertexText, fragment: fragmentText });
+    if (diagnostics) {
+        return { ok: false, diagnostics, adapted };
+    }
+    const built = device.link(adapted.vertex, adapted.fragment);
     if (!built.program) {
-        const headerLines = { vertex: vertex.headerLines, fragment: fragment.headerLines, link: 0 }[built.stage];
+        const headerLines = { ...headers, link: 0 }[built.stage];
         return { ok: false, diagnostics: compilerDiagnostics(built.log, built.stage, readings[built.stage] || null, headerLines), adapted };
     }
     const candidate = device.describe(built.program);

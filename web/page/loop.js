@@ -142,9 +142,14 @@ export function paint(page, nowMs) {
 
 // Paints at every animation frame from now on.
 export function startLoop(page, requestFrame = (f) => requestAnimationFrame(f)) {
+    // The next paint is asked for whatever this one meets: a fault in one
+    // paint is reported by the browser, and the page goes on answering.
     const frame = (nowMs) => {
-        paint(page, nowMs);
-        requestFrame(frame);
+        try {
+            paint(page, nowMs);
+        } finally {
+            requestFrame(frame);
+        }
     };
     requestFrame(frame);
 }

@@ -26,6 +26,16 @@ import { read } from '../glsl/reader.js';
 import { answer } from './answer.js';
 
 export const verdicts = 3;
+
+// The fragment source's heaviest loop where it runs more than any frame
+// affords; a text the reader fails on is left to the build, which says so.
+function loopTooHeavy(text) {
+    try {
+        return tooManyRuns(read(text));
+    } catch {
+        return null;
+    }
+}
 export const verdictWaitPaints = 2;
 
 // The budget's estimate of a frame of a built candidate, judged against
@@ -53,7 +63,7 @@ function judge(job, renderer) {
 export function startBuild(renderer, texts, note = '', budgetMs = frameBudgetMs) {
     // A loop that runs more than any frame can afford is refused before
     // anything is built or drawn: one pixel of it could hold the page.
-    const loop = tooManyRuns(read(texts.fragment));
+    const loop = loopTooHeavy(texts.fragment);
     if (loop) {
         const cost = { slow: true, certain: true, loop, ms: Infinity, patches: [] };
         return { phase: 'refused', note, texts, diagnostics: [], adapted: null, candidate: null, attempts: 0, wait: 0, cost, budgetMs };
