@@ -83,9 +83,13 @@ export const argsOf = (call) => (call.args || []).filter((a) => !(a.type === 'li
 export const functionName = (fn) => fn.prototype.header.name.identifier;
 
 // The root name an expression writes to (an assignment's, or ++ and --'s),
-// through fields, indices and brackets; null when it writes none.
+// through fields, indices and brackets; null when it writes none (or there
+// is none: an empty statement's).
 export function writtenName(node) {
     let target = null;
+    if (!node) {
+        return null;
+    }
     if (node.type === 'assignment') {
         target = node.left;
     } else if ((node.type === 'unary' || node.type === 'postfix') && ['++', '--'].includes((node.operator || node.postfix || {}).literal)) {
