@@ -147,7 +147,7 @@ test("GLSL 1.20's ints become floats where the types are plain, each in the leas
 
 test('an int the page cannot rewrite, or the program would not convert, is refused with who refuses it', () => {
     for (const [text, refusedBy, words] of [
-        ['#version 120\n#define ONE 1\nvoid main() { float x = ONE; }', 'webgl', 'what a macro wrote'],
+        ['#version 120\n#define HALF(n) n / 2\nvoid main() { float x = 0.5 * HALF(4); }', 'webgl', 'what a macro wrote'],
         ['// no #version: GLSL 1.10\nvoid main() {\n    float x = 1;\n}', 'program', 'GLSL 1.10'],
         ['#version 120\nfloat f() {\n    return 1;\n}\nvoid main() {}', 'program', 'returns an int'],
     ]) {
@@ -176,4 +176,63 @@ test("the projection's inverse and transposes are the projection's", () => {
     assert.ok(close(product(constant('gl_ProjectionMatrixTranspose'), constant('gl_ProjectionMatrixInverseTranspose')), identity));
     assert.ok(close(p, [2 / 800, 0, 0, 0, 0, -2 / 600, 0, 0, 0, 0, 1, 0, -1, 1, 0, 1]), 'window pixels to clip space');
     assert.ok(close(constant('gl_ModelViewMatrixInverseTranspose'), identity));
+});
+
+test("where the two languages differ and the meaning is plain, the page adapts: ES's reserved names, macros' ints, GL_ARB_shader_texture_lod", () => {
+    for (const [before, after] of [
+        ['#define flat 1.0\nvoid main() { float superp = flat; }', '#define sd_flat 1.0\nvoid main() { float sd_superp = sd_flat; }'],
+        ['#define TAPS 4\nvoid main() { float w = 1.0 / TAPS; }', '#define TAPS 4\nvoid main() { float w = 1.0 / float(TAPS); }'],
+        [
+            '#define HALF(n) n / 2\nvoid main() { float w = 0.5 * (HALF(4)); }',
+            '#define HALF(n) n / 2\nvoid main() { float w = 0.5 * float((HALF(4))); }',
+        ],
+        [
+            '#extension GL_ARB_shader_texture_lod : enable\nuniform sampler2D t;\nvoid main() { gl_FragColor = texture2DLod(t, vec2(0.5), 0.0); }',
+            '#extension GL_EXT_shader_texture_lod : enable\nuniform sampler2D t;\nvoid main() { gl_FragColor = texture2DLodEXT(t, vec2(0.5), 0.0); }',
+        ],
+    ]) {
+        const text = `#version 120\n${before}`;
+        assert.equal(precheck(text, 'fragment'), null, before);
+        assert.equal(adaptedBody(text), after, before);
+    }
+    const lod =
+        '#version 120\n#extension GL_ARB_shader_texture_lod : enable\nuniform sampler2D t;\nvoid main() { gl_FragColor = texture2DLod(t, vec2(0.5), 0.0); }';
+    assert.match(checkSource(read(lod), 'fragment', { textureLod: false })[0].message, /lacks EXT_shader_texture_lod/);
+    assert.match(
+        precheck(lod.replace(/#extension.*\n/, ''), 'fragment').message,
+        /the program would refuse this: texture2DLod\(\) is for the vertex stage only/,
+    );
+});
+
+test("a uniform's initialiser is dropped and its value set by the page, where the page can work it out", () => {
+    const text =
+        '#version 120\nconst float half = 0.5;\nuniform float gain = half * 3.0;\nuniform vec3 tint = vec3(0.25);\nuniform bool on = true;\nvoid main() {}';
+    const { source, headerLines, uniforms } = adapt(text, 'fragment');
+    assert.deepEqual(uniforms, { gain: 1.5, tint: [0.25, 0.25, 0.25], on: 1 });
+    assert.deepEqual(source.split('\n').slice(headerLines + 2, headerLines + 5), [
+        'uniform float gain ;',
+        'uniform vec3 tint ;',
+        'uniform bool on ;',
+    ]);
+    const unknown = precheck('#version 120\nuniform mat2 m = mat2(1.0);\nvoid main() {}', 'fragment');
+    assert.equal(unknown.refusedBy, 'webgl');
+    assert.match(unknown.message, /takes no initialiser on a uniform \("m = …"\), and the page can set only a value the page can work out/);
+});
+
+test("an array indexed by what is neither a constant nor a loop index is named in the page's words, but a uniform array in the vertex stage", () => {
+    const body = (index, qualifier = '') =>
+        `#version 120\n${qualifier}float a[4];\nvoid main() {\n    int k = int(gl_FragCoord.x);\n    for (int i = 0; i < 4; i++) {\n        gl_FragColor = vec4(a[${index}]);\n    }\n}`;
+    for (const index of ['1', 'i', 'i + 1', '3 - i']) {
+        assert.equal(precheck(body(index), 'fragment'), null, index);
+    }
+    const d = precheck(body('k'), 'fragment');
+    assert.equal(d.refusedBy, 'webgl');
+    assert.match(d.message, /appendix A/);
+    assert.equal([d.line, body('k').slice(d.from, d.to)].join(' '), '6 k');
+    assert.ok(precheck(body('k', 'uniform '), 'fragment'), 'a uniform array in the fragment stage');
+    assert.equal(
+        precheck(body('k', 'uniform ').replace('gl_FragColor = vec4', 'gl_Position = vec4'), 'vertex'),
+        null,
+        'in the vertex stage',
+    );
 });

@@ -47,16 +47,18 @@ function prepare(device, texts) {
     }
     const shown = { vertex: adapted.vertex.source, fragment: adapted.fragment.source };
     for (const stage of stages) {
-        const found = attempt(stage, () => checkSource(readings[stage], stage, { derivatives: device.caps.derivatives }));
+        const found = attempt(stage, () => checkSource(readings[stage], stage, device.caps));
         if (found.length) {
             return { readings, adapted: shown, diagnostics: found.slice(0, 1) };
         }
     }
-    return { readings, adapted: shown, headers: { vertex: adapted.vertex.headerLines, fragment: adapted.fragment.headerLines } };
+    const headers = { vertex: adapted.vertex.headerLines, fragment: adapted.fragment.headerLines };
+    return { readings, adapted: shown, headers, vertex: adapted.vertex, fragment: adapted.fragment };
 }
 
 export function compilePair(device, vertexText, fragmentText, knobName = null) {
-    const { readings, adapted, headers, diagnostics } = prepare(device, { vertex: vertexText, fragment: fragmentText });
+    const prepared = prepare(device, { vertex: vertexText, fragment: fragmentText });
+    const { readings, adapted, headers, diagnostics } = prepared;
     if (diagnostics) {
         return { ok: false, diagnostics, adapted };
     }
@@ -66,6 +68,8 @@ export function compilePair(device, vertexText, fragmentText, knobName = null) {
         return { ok: false, diagnostics: compilerDiagnostics(built.log, built.stage, readings[built.stage] || null, headerLines), adapted };
     }
     const candidate = device.describe(built.program);
+    // The initialisers' values, as the program's driver sets them at link.
+    device.use(candidate, { ...prepared.vertex.uniforms, ...prepared.fragment.uniforms });
     if (knobName) {
         if (!candidate.setters[knobName]) {
             // Folded away: the stand-in could not show a move.

@@ -95,6 +95,7 @@ function makeObjects(gl) {
     return {
         caps: {
             derivatives: Boolean(gl.getExtension('OES_standard_derivatives')),
+            textureLod: Boolean(gl.getExtension('EXT_shader_texture_lod')),
             maxTextureSize: gl.getParameter(gl.MAX_TEXTURE_SIZE),
             attributeSlots: gl.getParameter(gl.MAX_VERTEX_ATTRIBS),
         },

@@ -175,7 +175,8 @@ function dropVersion(text, reading) {
 
 // reading: a source's (reader.js); stage: 'vertex' or 'fragment'; other:
 // the other stage's reading, whose varyings the header declares too (none
-// when null). Returns { source, headerLines }.
+// when null). Returns { source, headerLines, uniforms }: the values the
+// page sets on uniforms whose initialisers it dropped.
 export function adapt(reading, stage, other = null) {
     const mine = dialectOf(reading, stage);
     const theirs = other ? dialectOf(other, stage === 'vertex' ? 'fragment' : 'vertex') : { texCoords: new Set(), builtins: new Set() };
@@ -190,5 +191,5 @@ export function adapt(reading, stage, other = null) {
         header.unshift('#extension GL_OES_standard_derivatives : enable');
     }
     const body = dropVersion(applyEdits(reading.text, [...edits, ...mine.edits]), reading);
-    return { source: header.join('\n') + '\n' + body, headerLines: header.length };
+    return { source: header.join('\n') + '\n' + body, headerLines: header.length, uniforms: mine.uniforms };
 }

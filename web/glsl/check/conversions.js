@@ -7,8 +7,9 @@ import { spanOf, trimmedEnd } from '../source/tree.js';
 
 const decimal = (n) => n && n.type === 'int_constant' && /^(?:[1-9]\d*|0)$/.test(n.token);
 
-// The edits for each conversion, or null where one needs a character that
-// a macro wrote (it has no place in the user's text).
+// The edits for each conversion, or null where one needs a place inside
+// what a macro wrote. An int that a macro made whole (TAPS for 4) is
+// converted where the user's text names the macro: float(TAPS).
 function conversionEdits(reading, conversions) {
     const edits = [];
     for (const { node, to } of conversions) {
@@ -19,15 +20,15 @@ function conversionEdits(reading, conversions) {
         const start = span.start.offset;
         const end = trimmedEnd(reading.expanded, node);
         const literal = decimal(node) || (node.type === 'unary' && node.operator.literal === '-' && decimal(node.expression));
-        const first = reading.map(start, start + 1);
-        const last = reading.map(end - 1, end);
-        if (!first || !last || (literal && !reading.map(start, end))) {
-            return null;
-        }
-        if (literal) {
-            edits.push({ start: last[1], end: last[1], insert: '.0' });
+        const own = reading.map(start, end);
+        const first = reading.map.edge(start, 'start');
+        const last = reading.map.edge(end, 'end');
+        if (literal && own) {
+            edits.push({ start: own[1], end: own[1], insert: '.0' });
+        } else if (first !== null && last !== null && first < last) {
+            edits.push({ start: first, end: first, insert: `${to}(` }, { start: last, end: last, insert: ')' });
         } else {
-            edits.push({ start: first[0], end: first[0], insert: `${to}(` }, { start: last[1], end: last[1], insert: ')' });
+            return null;
         }
     }
     return edits;

@@ -26,6 +26,8 @@ import { preface, wordsFor } from './language.js';
 import { loopFacts } from './loops.js';
 import { scanTokens } from './scan.js';
 import { typesOf } from './types.js';
+import { uniformInitialisers } from './uniforms.js';
+import { arrayIndexing } from './indexing.js';
 import { foreignRule, stageRules } from './stage.js';
 import { versionRule } from './version.js';
 
@@ -38,6 +40,8 @@ const treeChecks = {
         const message = 'runs only for loops that count from a constant to a constant, and this one does not (GLSL ES 1.00, appendix A)';
         return { problems: loop ? [{ who: 'webgl', message, node: loop.keyword }] : [], edits: [] };
     },
+    uniformInitialisers,
+    arrayIndexing,
     intsTurnedIntoFloats(reading, words) {
         const { found, refusals } = typesOf(reading.tree);
         const converted = conversionRule(reading, found, words);
@@ -51,7 +55,8 @@ const toDiagnostic = (reading, stage) => (p) =>
 
 // What the program's language and WebGL 1 say of one stage's source:
 // { language, problems (diagnostics, what the program refuses first, then
-// by line), edits, texCoords, builtins }. Until the parser has loaded, only
+// by line), edits, uniforms (the values of uniforms whose initialisers the
+// edits drop), texCoords, builtins, usesLod }. Until the parser has loaded, only
 // the tokens are read, and the answer is made again once it has.
 export function dialectOf(reading, stage) {
     return remember(reading, `dialect:${stage}`, () => {
@@ -60,39 +65,45 @@ export function dialectOf(reading, stage) {
         const version = versionRule(reading);
         const problems = [...(version ? [version] : []), ...scan.problems];
         const edits = [...scan.edits];
+        const uniforms = {};
         if (reading.parsed && reading.tree) {
             for (const check of Object.values(treeChecks)) {
-                const found = check(reading, words);
+                const found = check(reading, { ...words, stage });
                 problems.push(...found.problems);
                 edits.push(...found.edits);
+                Object.assign(uniforms, found.uniforms);
             }
         }
         const diagnostics = problems.map(toDiagnostic(reading, stage));
         diagnostics.sort((a, b) => (a.refusedBy === b.refusedBy ? a.line - b.line : a.refusedBy === 'program' ? -1 : 1));
-        return { language: words.language, problems: diagnostics, edits, texCoords: scan.texCoords, builtins: scan.builtins };
+        const { texCoords, builtins, usesLod } = scan;
+        return { language: words.language, problems: diagnostics, edits, uniforms, texCoords, builtins, usesLod };
     });
 }
 
 // Everything the page says of a stage's source before the compiler is
 // asked, in the order it is said: a character outside GLSL, then what the
 // program or WebGL 1 refuses, then what the stage itself lacks.
-// derivatives: whether this browser offers OES_standard_derivatives.
-export function checkSource(reading, stage, { derivatives = true } = {}) {
+// caps: whether this browser offers OES_standard_derivatives (derivatives)
+// and EXT_shader_texture_lod (textureLod).
+export function checkSource(reading, stage, { derivatives = true, textureLod = true } = {}) {
     const say = toDiagnostic(reading, stage);
     const foreign = foreignRule(reading);
-    const own = stageRules(reading, stage, derivatives);
+    const own = stageRules(reading, stage, { derivatives, textureLod: textureLod || !dialectOf(reading, stage).usesLod });
     return [...(foreign ? [say(foreign)] : []), ...dialectOf(reading, stage).problems, ...(own ? [say(own)] : [])];
 }
 
 // Whether a text's build must wait for the parser: a for loop (counted), an
-// #if block (whose lines the program may drop), or an int literal outside
-// brackets, which GLSL 1.20 may turn into a float.
+// #if block (whose lines the program may drop), an int literal outside
+// brackets (in a macro's body too), which GLSL 1.20 may turn into a float,
+// or a uniform's initialiser, which the page sets itself.
 export function needsParser(reading) {
     const { tokens, code } = reading;
-    if (reading.hasLoops || /^\s*#\s*if/m.test(code)) {
+    if (reading.hasLoops || /^\s*#\s*if/m.test(code) || /\buniform\b[^;]*=/.test(code)) {
         return true;
     }
+    const directiveOnly = (t) => inDirective(code, t) && !/^\s*#\s*define\b/.test(code.slice(code.lastIndexOf('\n', t.start - 1) + 1));
     return tokens.some(
-        (t, i) => t.kind === 'number' && !/[.eE]/.test(t.text) && !(i > 0 && tokens[i - 1].text === '[') && !inDirective(code, t),
+        (t, i) => t.kind === 'number' && !/[.eE]/.test(t.text) && !(i > 0 && tokens[i - 1].text === '[') && !directiveOnly(t),
     );
 }

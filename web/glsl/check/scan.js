@@ -1,6 +1,7 @@
 // The token pass: every rule of tokens.js asked of a source's tokens in
 // order, with the context they share. Returns { problems, edits, texCoords,
-// builtins }, each problem { who, message, place }.
+// builtins, usesLod }, each problem { who, message, place }; usesLod: the
+// source takes WebGL's EXT_shader_texture_lod once adapted.
 
 import { inDirective } from '../source/facts.js';
 import { keptLines } from '../source/reading.js';
@@ -29,6 +30,10 @@ function keptRequires(reading) {
     };
 }
 
+// Whether a source enables GL_ARB_shader_texture_lod (its texture*Lod
+// calls then build in the fragment stage).
+const lodEnabled = (reading) => /^\s*#\s*extension\s+GL_ARB_shader_texture_lod\s*:\s*(enable|require|warn)\b/m.test(reading.code);
+
 function identifierRules(token, c) {
     if (token.text === '__VERSION__') {
         // The program's compiler says its own version, not GLSL ES's 100.
@@ -53,7 +58,7 @@ function identifierRules(token, c) {
 
 export function scanTokens(reading, stage) {
     const { code, tokens, lines } = reading;
-    const found = { problems: [], edits: [], texCoords: new Set(), builtins: new Set() };
+    const found = { problems: [], edits: [], texCoords: new Set(), builtins: new Set(), usesLod: false };
     const inactive = inactiveLines(reading);
     const c = {
         ...wordsFor(reading),
@@ -64,11 +69,13 @@ export function scanTokens(reading, stage) {
         inactive,
         inConst: false,
         inUniform: false,
+        hasTree: Boolean(reading.parsed && reading.tree),
         refuse: (who, message) => found.problems.push({ who, message, place: c.token }),
         edit: (start, end, insert) => found.edits.push({ start, end, insert }),
     };
     const kept = keptRequires(reading);
     c.kept = () => kept(c.line);
+    c.lodExtension = () => lodEnabled(reading);
     tokens.forEach((token, i) => {
         const line = lines.lineOf(token.start);
         Object.assign(c, { token, i, next: tokens[i + 1], before: tokens[i - 1], line });
@@ -86,5 +93,6 @@ export function scanTokens(reading, stage) {
             identifierRules(token, c);
         }
     });
+    found.usesLod = c.usesLod;
     return found;
 }

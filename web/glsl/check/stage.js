@@ -17,7 +17,15 @@ export function foreignRule(reading) {
     return null;
 }
 
-export function stageRules(reading, stage, derivatives) {
+export function stageRules(reading, stage, { derivatives, textureLod }) {
+    if (!textureLod) {
+        return {
+            who: 'webgl',
+            message: "this browser's WebGL 1 lacks EXT_shader_texture_lod, which GL_ARB_shader_texture_lod's calls need",
+            place: { line: 1 },
+            plain: true,
+        };
+    }
     if (stage === 'fragment' && !derivatives && reading.derivatives) {
         return {
             who: 'webgl',

@@ -31,6 +31,9 @@ export const policies = {
             : `"${t.text}" is a reserved word in the program's GLSL 1.20: remove it; the page sets the precision itself`,
     ),
     esOnly: refuse('program', (t, c) => `the program's ${c.named} has no ${t.text}, which is GLSL ES's`),
+    // A name in the program's language that GLSL ES reserves: the page
+    // renames it, as it renames the built-ins.
+    esReserved: (t, c) => c.edit(t.start, t.end, `sd_${t.text}`) || true,
     newIn120: refuse(
         'program',
         (t, c) => `the program's ${c.named} has no ${t.text}${c.write120}`,
@@ -60,11 +63,20 @@ export const policies = {
     },
     noSampler: refuse('webgl', (t) => `has no ${t.text} (only sampler2D and samplerCube)`),
     noFunction: refuse('webgl', (t) => `has no ${t.text}()`, called),
-    vertexLod: refuse(
-        'program',
-        (t, c) => `${t.text}() is for the vertex stage only in the program's ${c.named}`,
-        (t, c) => c.stage === 'fragment' && called(t, c),
-    ),
+    // In the fragment stage only with GL_ARB_shader_texture_lod, which the
+    // page maps onto WebGL's EXT_shader_texture_lod (its names end in EXT).
+    vertexLod(t, c) {
+        if (c.stage !== 'fragment' || !called(t, c)) {
+            return false;
+        }
+        if (c.lodExtension()) {
+            c.edit(t.end, t.end, 'EXT');
+            c.usesLod = true;
+        } else {
+            c.refuse('program', `${t.text}() is for the vertex stage only in the program's ${c.named} (without GL_ARB_shader_texture_lod)`);
+        }
+        return true;
+    },
     while: refuse('webgl', () => 'runs only for loops with constant bounds, not while or do-while loops'),
     const: (t, c) => (c.inConst = true),
     uniform: (t, c) => (c.inUniform = true),
@@ -120,7 +132,7 @@ export const afterRules = [
     refuse(
         'webgl',
         (t) => `takes no initialiser on a uniform ("${t.text} = …")`,
-        (t, c) => c.inUniform && c.next?.text === '=',
+        (t, c) => c.inUniform && c.next?.text === '=' && !c.hasTree, // (with a tree: uniforms.js)
     ),
     refuse(
         'program',
@@ -157,6 +169,8 @@ export function numberRule(t, c) {
 
 const esExtensions = /^GL_(OES_\w+|EXT_frag_depth|EXT_shader_texture_lod|EXT_draw_buffers|EXT_shadow_samplers|WEBGL_\w+)$/;
 const webglExtensions = ['GL_OES_standard_derivatives', 'GL_EXT_shader_texture_lod', 'GL_EXT_frag_depth', 'GL_EXT_draw_buffers'];
+// The program's extensions that WebGL 1 has under another name.
+export const mappedExtensions = { GL_ARB_shader_texture_lod: 'GL_EXT_shader_texture_lod' };
 
 // A word of a directive: the preprocessor's. GL_ES is defined in WebGL and
 // not in the program, so the page asks for a name that neither defines; an
@@ -165,7 +179,15 @@ export function directiveRule(t, c) {
     if (t.text === 'GL_ES') {
         c.edit(t.start, t.end, 'sd_GL_ES');
     }
+    if ((policiesOf.get(t.text) || []).includes('esReserved')) {
+        policies.esReserved(t, c); // a macro's name or body: renamed as its uses are
+    }
     const directive = /^\s*#\s*extension\s+(\w+)\s*:\s*(\w+)/.exec(c.lineText);
+    if (directive && t.text === directive[1] && mappedExtensions[t.text]) {
+        c.edit(t.start, t.end, mappedExtensions[t.text]);
+        c.usesLod = true;
+        return;
+    }
     if (!directive || t.text !== directive[1] || directive[2] !== 'require' || !c.kept()) {
         return;
     }

@@ -22,6 +22,8 @@ export const wordRows = [
     ['reserved', 'extern external interface long short double half fixed unsigned input output hvec2 hvec3 hvec4 dvec2 dvec3'],
     ['reserved', 'dvec4 fvec2 fvec3 fvec4 sampler2DRect sampler3DRect sampler2DRectShadow sizeof cast namespace using'],
     ['precision', 'highp mediump lowp precision'],
+    // Reserved by GLSL ES 1.00 alone: a name in the program's GLSL, renamed.
+    ['esReserved', 'flat superp'],
     // GLSL ES 1.00's, and its extensions', that the program's GLSL lacks.
     ['esOnly', 'gl_MaxVertexUniformVectors gl_MaxFragmentUniformVectors gl_MaxVaryingVectors gl_FragDepthEXT'],
     ['esOnly', 'texture2DLodEXT texture2DProjLodEXT textureCubeLodEXT texture2DGradEXT texture2DProjGradEXT textureCubeGradEXT'],

@@ -75,41 +75,69 @@ export function preprocess(code, defines) {
     return out.text;
 }
 
-// Maps [start, end) of the expanded text to the user's text: [start, end]
-// or null.
+// A line of the expanded text against the user's: where each starts, its
+// text, and the length of the start and the end they share.
+function lineAgainst(n, myLines, theirLines) {
+    const mine = myLines.textOf(n);
+    const theirs = theirLines.textOf(n);
+    let prefix = 0;
+    while (prefix < mine.length && mine[prefix] === theirs[prefix]) {
+        ++prefix;
+    }
+    let suffix = 0;
+    while (
+        suffix < mine.length - prefix &&
+        suffix < theirs.length - prefix &&
+        mine[mine.length - 1 - suffix] === theirs[theirs.length - 1 - suffix]
+    ) {
+        ++suffix;
+    }
+    return { mine, theirs, prefix, suffix, myStart: myLines.startOf(n), theirStart: theirLines.startOf(n) };
+}
+
+// Maps the expanded text to the user's: map(start, end) is [start, end]
+// of a range that stands as it is in the user's text (in a line's
+// unchanged start or end), or null; map.edge(offset) is the place in the
+// user's text of an insertion point, which may also be the edge of what a
+// macro made (the start or the end of the line's changed middle), or null.
 export function positionMap(code, expanded) {
     const theirLines = linesOf(code);
     const myLines = linesOf(expanded);
-    return (start, end) => {
-        const n = myLines.lineOf(start);
-        if (n > theirLines.count) {
+    const against = (offset) => {
+        const n = myLines.lineOf(offset);
+        return n > theirLines.count ? null : lineAgainst(n, myLines, theirLines);
+    };
+    const map = (start, end) => {
+        const line = against(start);
+        if (!line) {
             return null;
         }
-        const mine = myLines.textOf(n);
-        const theirs = theirLines.textOf(n);
-        const base = theirLines.startOf(n);
-        const from = start - myLines.startOf(n);
-        const to = end - myLines.startOf(n);
-        if (mine === theirs) {
-            return [base + from, base + to];
-        }
-        let prefix = 0;
-        while (prefix < mine.length && mine[prefix] === theirs[prefix]) {
-            ++prefix;
-        }
-        let suffix = 0;
-        while (suffix < mine.length - prefix && mine[mine.length - 1 - suffix] === theirs[theirs.length - 1 - suffix]) {
-            ++suffix;
-        }
-        if (to <= prefix) {
-            return [base + from, base + to];
+        const [from, to] = [start - line.myStart, end - line.myStart];
+        const { mine, theirs, prefix, suffix, theirStart } = line;
+        if (mine === theirs || to <= prefix) {
+            return [theirStart + from, theirStart + to];
         }
         if (from >= mine.length - suffix) {
-            const lineEnd = base + theirs.length;
+            const lineEnd = theirStart + theirs.length;
             return [lineEnd - (mine.length - from), lineEnd - (mine.length - to)];
         }
         return null;
     };
+    map.edge = (offset, side = 'start') => {
+        const line = against(side === 'end' ? Math.max(offset - 1, 0) : offset);
+        if (!line) {
+            return null;
+        }
+        const at = offset - line.myStart;
+        if (line.mine === line.theirs || at <= line.prefix) {
+            return line.theirStart + at;
+        }
+        if (at >= line.mine.length - line.suffix) {
+            return line.theirStart + line.theirs.length - (line.mine.length - at);
+        }
+        return null;
+    };
+    return map;
 }
 
 // The line where the preprocessor stopped: its error's, or else (a macro's

@@ -1,0 +1,45 @@
+// GLSL ES 1.00's appendix A: WebGL 1 indexes an array only with a
+// constant-index-expression (constants, and the indices of the for loops
+// around it), but for a uniform array in the vertex stage. The program's
+// GLSL takes any int index.
+
+import { evaluate } from '../source/evaluate.js';
+import { ancestorsOf, isConst, qualifiersOf, visitTree } from '../source/tree.js';
+
+const message =
+    'indexes an array only with constants and the indices of the loops around it (GLSL ES 1.00, appendix A), and this index is neither';
+
+// { problems, edits } of a reading's array indices in one stage.
+export function arrayIndexing(reading, { stage }) {
+    const known = new Map(); // const names, as they are declared
+    const arrays = new Map(); // array name -> whether it is a uniform
+    const problems = [];
+    visitTree(reading.tree.program, {
+        declarator_list: (list) => {
+            for (const d of list.declarations || []) {
+                if (isConst(list)) {
+                    known.set(d.identifier.identifier, NaN);
+                }
+                if (d.quantifier) {
+                    arrays.set(d.identifier.identifier, qualifiersOf(list).includes('uniform'));
+                }
+            }
+        },
+        postfix: (node, path) => {
+            const base = node.expression;
+            if (node.postfix.type !== 'quantifier' || base.type !== 'identifier' || !arrays.has(base.identifier)) {
+                return;
+            }
+            if (stage === 'vertex' && arrays.get(base.identifier)) {
+                return;
+            }
+            const loops = ancestorsOf(path)
+                .filter((a) => a.type === 'for_statement' && a.init && a.init.type === 'declarator_list')
+                .flatMap((a) => a.init.declarations.map((d) => [d.identifier.identifier, NaN]));
+            if (!evaluate(node.postfix.expression, new Map([...known, ...loops])).constant) {
+                problems.push({ who: 'webgl', message, node: node.postfix.expression });
+            }
+        },
+    });
+    return { problems, edits: [] };
+}
