@@ -236,3 +236,28 @@ test("an array indexed by what is neither a constant nor a loop index is named i
         'in the vertex stage',
     );
 });
+
+test("GLSL 1.30's in and out become GLSL ES 1.00's attribute, varying and gl_FragColor", () => {
+    const vertex =
+        '#version 130\nin vec4 extra;\nout vec2 uv;\nsmooth out float k;\nvoid f(in float a, out float b) { b = a; }\nvoid main() { uv = gl_Vertex.xy; }';
+    const fragment = '#version 130\nuniform sampler2D tex;\nin vec2 uv;\nout vec4 colour;\nvoid main() { colour = texture(tex, uv); }';
+    const body = (text, stage) => {
+        const { source, headerLines } = adapt(text, stage);
+        return source
+            .split('\n')
+            .slice(headerLines + 1)
+            .join('\n');
+    };
+    assert.equal(precheck(vertex, 'vertex'), null);
+    assert.equal(
+        body(vertex, 'vertex'),
+        'attribute vec4 extra;\nvarying vec2 uv;\nvarying float k;\nvoid f(in float a, out float b) { b = a; }\nvoid main() { uv = sd_Vertex.xy; }',
+    );
+    assert.equal(precheck(fragment, 'fragment'), null);
+    assert.equal(
+        body(fragment, 'fragment'),
+        'uniform sampler2D tex;\nvarying vec2 uv;\n\nvoid main() { gl_FragColor = texture2D(tex, uv); }',
+    );
+    const second = precheck(fragment.replace('out vec4 colour;', 'out vec4 colour;\nout vec4 glow;'), 'fragment');
+    assert.match(second.message, /the program would build this, but WebGL 1 has one colour output/);
+});

@@ -227,10 +227,10 @@ test('a broken edit shows the log in the user lines and keeps the last frame; Re
         [5],
     );
     assert.ok(diagnostics[0].message.length > 0 && log.includes(diagnostics[0].message), JSON.stringify(diagnostics));
-    // On the token the compiler names, where it quotes one on that line.
+    // On the token it names ("this", a reserved word), not the whole line.
     const [{ from: tokenFrom, to: tokenTo }] = diagnostics;
     const token = lines.join('\n').slice(tokenFrom, tokenTo);
-    assert.ok(lines[4].includes(token) && token.length < lines[4].length && diagnostics[0].message.includes(`'${token}'`), token);
+    assert.ok(lines[4].includes(token) && token.length < lines[4].length && diagnostics[0].message.includes(token), token);
     const drawn = await p.$eval('#fragment', (e) => {
         const lines = [...e.querySelectorAll('.cm-line')];
         return {

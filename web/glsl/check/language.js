@@ -14,7 +14,7 @@ export function wordsFor(reading) {
     return {
         language,
         legacy,
-        named: legacy ? 'GLSL 1.10 (no #version line, or #version 110)' : 'GLSL 1.20',
+        named: legacy ? 'GLSL 1.10 (no #version line, or #version 110)' : language === '130' ? 'GLSL 1.30' : 'GLSL 1.20',
         write120: legacy ? '; write "#version 120" first' : '',
     };
 }

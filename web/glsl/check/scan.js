@@ -8,6 +8,7 @@ import { keptLines } from '../source/reading.js';
 import { wordsFor } from './language.js';
 import { afterRules, directiveRule, nameRules, numberRule, operatorRule, policies } from './tokens.js';
 import { policiesOf } from './words.js';
+import { rules130, samplersOf } from './version130.js';
 
 // Lines of the user's text that the preprocessor (given the program's
 // macros) dropped: blank in the expanded text, not in the user's.
@@ -48,6 +49,9 @@ function identifierRules(token, c) {
         return; // in an #if block that the program's preprocessor drops
     }
     nameRules.forEach((rule) => rule(token, c));
+    if (rules130(token, c)) {
+        return;
+    }
     for (const policy of policiesOf.get(token.text) || []) {
         if (policies[policy](token, c)) {
             break;
@@ -70,6 +74,10 @@ export function scanTokens(reading, stage) {
         inConst: false,
         inUniform: false,
         hasTree: Boolean(reading.parsed && reading.tree),
+        depth: 0, // braces around the token
+        parens: 0, // brackets around it
+        samplers: samplersOf(reading.tokens),
+        fragmentOut: null, // a 1.30 fragment stage's colour output
         refuse: (who, message) => found.problems.push({ who, message, place: c.token }),
         edit: (start, end, insert) => found.edits.push({ start, end, insert }),
     };
@@ -84,6 +92,8 @@ export function scanTokens(reading, stage) {
             c.inConst = c.inUniform = false;
         }
         if (token.kind === 'punctuation') {
+            c.depth += { '{': 1, '}': -1 }[token.text] || 0;
+            c.parens += { '(': 1, ')': -1 }[token.text] || 0;
             if (!inactive(c.line)) {
                 operatorRule(token, c);
             }

@@ -156,7 +156,11 @@ export function operatorRule(t, c) {
         (['<', '>'].includes(t.text) && joined(c.next) && c.next.start === t.end);
     if (bitwise) {
         const shown = ['<', '>'].includes(t.text) ? t.text + t.text : t.text;
-        c.refuse('program', `the operator "${shown}" is reserved in the program's ${c.named}`);
+        if (c.language === '130') {
+            c.refuse('webgl', `has no integer operators such as "${shown}" (GLSL 1.30's)`);
+        } else {
+            c.refuse('program', `the operator "${shown}" is reserved in the program's ${c.named}`);
+        }
     }
 }
 

@@ -1,9 +1,10 @@
-// The #version line: the page adapts the program's GLSL 1.10 and 1.20.
+// The #version line: the page adapts the program's GLSL 1.10, 1.20 and
+// 1.30 (version130.js).
 
 // Returns { who, message, place } or null.
 export function versionRule(reading) {
     const { version } = reading;
-    if (!version || ['110', '120'].includes(version.value)) {
+    if (!version || (['110', '120', '130'].includes(version.value) && !version.profile)) {
         return null;
     }
     const words = `"#version ${version.value}${version.profile ? ' ' + version.profile : ''}"`;
@@ -18,7 +19,7 @@ export function versionRule(reading) {
     if (Number(version.value) <= 140 || version.profile === 'compatibility') {
         return {
             who: 'webgl',
-            message: `runs GLSL ES 1.00, which the page adapts from the program's GLSL 1.10 and 1.20 only: ${words} cannot be adapted; write #version 120`,
+            message: `runs GLSL ES 1.00, which the page adapts from the program's GLSL 1.10, 1.20 and 1.30 only: ${words} cannot be adapted; write #version 120`,
             place,
         };
     }
