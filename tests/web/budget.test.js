@@ -3,10 +3,13 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { estimateFrameCost, frameBudgetMs } from '../../web/processes/cost.js';
-import { heaviestLoop, maxLoopRuns } from '../../web/glsl/check/index.js';
+import { checkSource, heaviestLoop, maxLoopRuns } from '../../web/glsl/check/index.js';
 import { loadReader, read } from '../../web/glsl/reader.js';
 
 await loadReader();
+
+// A heaviest loop's runs and line (its keyword node left out).
+const counted = (loop) => loop && { runs: loop.runs, line: loop.line };
 
 // A pair that costs `perPixel` ms a pixel after a fixed 1 ms a draw; stalls
 // adds 300 ms to the draws it names (counted from 1). Records what it spent.
@@ -89,7 +92,39 @@ test('loops are counted from their headers, nested ones multiplied, comments and
         ['for (float i = 0.0; i < unknown; i += 1.0) { }', null],
         ['// for (int i = 0; i < 1000000000; ++i) { }', null],
     ]) {
-        assert.deepEqual(heaviestLoop(read(main(body))), want, body);
+        assert.deepEqual(counted(heaviestLoop(read(main(body)))), want, body);
     }
     assert.ok(heaviestLoop(read(main('for (int i = 0; i < 200000000; ++i) { }'))).runs > maxLoopRuns);
+});
+
+test('a loop that would never end is refused on its "for", saying so; one that ends or never starts is not', () => {
+    const main = (body) => `#version 120\nvoid main() {\n    float x = 0.0;\n    ${body}\n    gl_FragColor = vec4(x);\n}`;
+    for (const [body, says] of [
+        ['for (int i = 0; i < 10; i += 0) { x += 1.0; }', 'its step is 0'],
+        ['for (int i = 0; i < 10; i--) { x += 1.0; }', 'it steps away from its bound'],
+        ['for (int i = 0; i != 10; i += 3) { x += 1.0; }', 'without landing on it'],
+        ['for (float f = 1e8; f < 2e8; f += 1.0) { x += 1.0; }', 'too small to change f'],
+    ]) {
+        const text = main(body);
+        const [d] = checkSource(read(text), 'fragment');
+        assert.equal(d?.refusedBy, 'program', body);
+        assert.match(d.message, new RegExp(`^the program would never finish this loop: .*${says}`), body);
+        assert.deepEqual([d.line, text.slice(d.from, d.to)], [4, 'for'], body);
+    }
+    for (const body of [
+        'for (int i = 10; i > 0; i--) { x += 1.0; }',
+        'for (int i = 0; i != 9; i += 3) { x += 1.0; }',
+        'for (float f = 0.0; f < 1.0; f += 0.25) { x += f; }',
+        'for (int i = 5; i < 3; i--) { x += 1.0; }',
+    ]) {
+        assert.deepEqual(checkSource(read(main(body)), 'fragment'), [], body);
+    }
+});
+
+test('a loop inside a function counts every call of it, however they nest', () => {
+    const text = (body) =>
+        `float a(float v) { for (int j = 0; j < 100000; j++) { v += 1.0; } return v; }\n` +
+        `float b(float v) { return a(a(v)); }\nvoid main() { float x = 0.0; ${body} gl_FragColor = vec4(x); }`;
+    assert.equal(heaviestLoop(read(text('for (int i = 0; i < 1000; i++) { x = b(x); }'))).runs, 2e8);
+    assert.equal(heaviestLoop(read(text('x = b(x) + a(x);'))).runs, 3e5);
 });

@@ -99,7 +99,14 @@ for (const [what, n, body, said, before] of [
         const refused = (Date.now() - edited) / 1000 - 0.4; // the editor waits 0.4 s for the typing to pause
         const status = await text(p, '#status');
         console.log(`${what}: refused ${refused.toFixed(2)} s after its build: ${status}`);
-        assert.match(status, said);
+        // Said where the code is: in the log, as a button to the line, and
+        // on the loop's line in the editor; the status says it in a few words.
+        const log = await text(p, '#log button');
+        assert.match(log, said);
+        assert.match(status, /not built: a loop at line \d+ runs too often for a frame|built, but too slow to draw/);
+        const [d] = await p.$eval('#fragment', (e) => JSON.parse(e.dataset.diagnostics));
+        const line = (await p.$eval('#fragment', (e) => e.value)).split('\n')[d.line - 1];
+        assert.ok(line.includes('for (') && log.includes(`0:${d.line}:`), `${d.line}: ${line}`);
         const started = Date.now();
         const beforeRevert = await reported(p);
         await p.click('#revert');
@@ -118,7 +125,7 @@ test('a pair far too slow to draw is not drawn; Revert restores the repository p
     await edit(p, 'fragment', await slowFragment(100000));
     await nextBuild(p, from);
     const status = await text(p, '#status');
-    assert.match(status, /too slow to draw: a frame would take about [\d.]+ (s|ms) \(the budget is 200 ms\)/, status);
+    assert.match(await text(p, '#log'), /too slow to draw: a frame would take about [\d.]+ (s|ms) \(the budget is 200 ms\)/, status);
     console.log(`slow pair: ${status}`);
     // The page still answers at once: Revert brings the repository's pair and
     // the idle frame back.

@@ -17,6 +17,7 @@ import {
     open,
     pixel,
     reported,
+    rms,
     turnKnob,
     waitForState,
 } from '../../testkit/browser.js';
@@ -201,4 +202,57 @@ test('without a float target the values are packed into bytes, and are the same 
     assert.match(bytes.note, /packed into bytes/);
     assert.deepEqual(bytes.rows, float.rows);
     assert.ok(Object.keys(bytes.rows).length > 40);
+});
+
+test('inspecting reads the frame on the screen: the pointer does not move the ripple, and the keys inspect', async () => {
+    const { page: p } = await open(chromium.browser, chromium.url());
+    await p.click('#play'); // paused: the click below plays its ripple from tick 0
+    const start = await canvasPoint(p, 400, 300);
+    await p.mouse.move(start.x, start.y);
+    await p.mouse.click(start.x, start.y);
+    await p.waitForFunction(() => Number(document.documentElement.dataset.rippleTick) > 0, { polling: 'raf' });
+    await p.$eval('#tick', (e) => {
+        e.value = '32';
+        e.dispatchEvent(new Event('input'));
+    });
+    await p.click('#inspect');
+    const before = await grab(p);
+    // To the ring and a click there: the ripple stays where it was started.
+    const got = await inspectAt(p, 550, 300, { alt: false });
+    assert.deepEqual(numbers(got.rows.centre), [400.5, 299.5]);
+    assert.ok(Math.abs(numbers(got.rows.dist)[0] - 150) <= 1e-3, `dist ${got.rows.dist.value}`);
+    assert.equal(rms(await grab(p), before), 0, 'the picture does not change');
+    await p.click('[data-var="push"]');
+    await p.waitForFunction(() => document.getElementById('inspector-plot').dataset.samples, { timeout: 60000 });
+    const pushes = (await p.$eval('#inspector-plot', (e) => JSON.parse(e.dataset.samples))).map((s) => s.value);
+    assert.ok(Math.max(...pushes) > Math.min(...pushes), 'the push at the pixel changes over the ripple');
+    // The keys: Enter inspects the centre, the arrows move by one, with Shift by ten.
+    await p.focus('#frame');
+    const keyed = [];
+    for (const [key, shift] of [
+        ['Enter', false],
+        ['ArrowRight', false],
+        ['ArrowDown', true],
+        ['ArrowLeft', true],
+    ]) {
+        const from = await reported(p);
+        if (shift) {
+            await p.keyboard.down('Shift');
+        }
+        await p.keyboard.press(key);
+        if (shift) {
+            await p.keyboard.up('Shift');
+        }
+        await p.waitForFunction((n) => Number(document.documentElement.dataset.inspections) > n, { timeout: 60000 }, from.inspections);
+        const { x, y } = await shown(p);
+        keyed.push([x, y]);
+    }
+    assert.deepEqual(keyed, [
+        [400, 300],
+        [401, 300],
+        [401, 310],
+        [391, 310],
+    ]);
+    assert.equal((await reported(p)).rippleTick, 32, 'no key started a ripple or stepped the timeline');
+    await p.close();
 });

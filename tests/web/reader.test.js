@@ -13,6 +13,9 @@ import { repo } from '../../testkit/browser.js';
 
 await loadReader();
 
+// A heaviest loop's runs and line (its keyword node left out).
+const counted = (loop) => loop && { runs: loop.runs, line: loop.line };
+
 const main = (body, before = '') => `${before}void main() {\n${body}\n}\n`;
 
 test('loops are counted as they run: through macros, const bounds, nesting and calls', () => {
@@ -50,7 +53,7 @@ test('loops are counted as they run: through macros, const bounds, nesting and c
         ['in a comment', main('// for (int i = 0; i < 1000000000; ++i) { }'), null],
         ['in an inactive block', main('#if 0\nfor (int i = 0; i < 1000000000; ++i) { }\n#endif'), null],
     ]) {
-        assert.deepEqual(heaviestLoop(read(text)), want, name);
+        assert.deepEqual(counted(heaviestLoop(read(text))), want, name);
     }
     assert.ok(heaviestLoop(read(main('for (int i = 0; i < RUNS; i++) { }', '#define RUNS 1000000000\n'))).runs > maxLoopRuns);
 });

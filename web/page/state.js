@@ -83,8 +83,9 @@ export function apply(page, process, a) {
     }
     if (a.finished) {
         ++s.builds;
-        if (a.finished.phase === 'failed') {
+        if (a.finished.phase !== 'adopted') {
             markEditors(editors, a.finished.diagnostics);
+            view.showLog(a.finished.diagnostics);
         }
     }
     if (a.message) {

@@ -24,6 +24,7 @@ import { estimateFrameCost, frameBudgetMs } from './cost.js';
 import { tooManyRuns } from '../glsl/check/index.js';
 import { read } from '../glsl/reader.js';
 import { answer } from './answer.js';
+import { refusalDiagnostics } from './refusal.js';
 
 export const verdicts = 3;
 
@@ -52,7 +53,8 @@ function judge(job, renderer) {
     }
     if (cost.slow) {
         renderer.discard(job.candidate);
-        return { ...job, phase: 'refused', attempts, wait: 0, cost, candidate: null };
+        const refused = { ...job, phase: 'refused', attempts, wait: 0, cost, candidate: null };
+        return { ...refused, diagnostics: refusalDiagnostics(refused) };
     }
     return { ...job, phase: 'adopted', attempts, wait: 0, cost };
 }
@@ -66,7 +68,8 @@ export function startBuild(renderer, texts, note = '', budgetMs = frameBudgetMs)
     const loop = loopTooHeavy(texts.fragment);
     if (loop) {
         const cost = { slow: true, certain: true, loop, ms: Infinity, patches: [] };
-        return { phase: 'refused', note, texts, diagnostics: [], adapted: null, candidate: null, attempts: 0, wait: 0, cost, budgetMs };
+        const refused = { phase: 'refused', note, texts, adapted: null, candidate: null, attempts: 0, wait: 0, cost, budgetMs };
+        return { ...refused, diagnostics: refusalDiagnostics(refused) };
     }
     const result = renderer.build(texts.vertex, texts.fragment);
     const job = {

@@ -109,3 +109,15 @@ export function estimateFrameCost(timePatch, budgetMs = frameBudgetMs) {
     }
     return { ms: estimate, slow: estimate > budgetMs, patches };
 }
+
+export function formatMs(ms) {
+    return ms >= 1000 ? `${(ms / 1000).toFixed(1)} s` : `${ms < 10 ? ms.toFixed(1) : Math.round(ms)} ms`;
+}
+
+// The budget a pair was judged against, in words: the whole of it, or what
+// the repository's pair leaves of it while comparing.
+export function budgetText(budgetMs) {
+    return budgetMs >= frameBudgetMs
+        ? `${frameBudgetMs} ms`
+        : `${formatMs(budgetMs)}, what comparing with the repository's pair leaves of ${frameBudgetMs} ms`;
+}

@@ -166,6 +166,28 @@ function wireComparison({ page, document, $ }) {
 }
 
 // The inspector: the toggle, and a pixel picked with it on or with Alt.
+// Whether the inspector takes the pointer and the keys: #inspect pressed.
+const inspecting = ($) => $('inspect').getAttribute('aria-pressed') === 'true';
+
+// The keys on the picture while inspecting: Enter inspects the pixel at the
+// centre, the arrows move the inspected pixel (the centre before any) by
+// one, with Shift by ten.
+function inspectByKey(page, event) {
+    const steps = { ArrowLeft: [-1, 0], ArrowRight: [1, 0], ArrowUp: [0, -1], ArrowDown: [0, 1] };
+    const centre = { x: Math.floor(screenW / 2), y: Math.floor(screenH / 2) };
+    const at = page.record.inspection || centre;
+    if (event.key === 'Enter') {
+        page.inspect(centre.x, centre.y);
+    } else if (steps[event.key]) {
+        const by = event.shiftKey ? 10 : 1;
+        const [dx, dy] = steps[event.key];
+        page.inspect(Math.min(Math.max(at.x + dx * by, 0), screenW - 1), Math.min(Math.max(at.y + dy * by, 0), screenH - 1));
+    } else {
+        return false;
+    }
+    return true;
+}
+
 function wireInspector({ page, view, $ }) {
     const canvas = $('frame');
     const toggle = $('inspect');
@@ -191,6 +213,16 @@ function wireInspector({ page, view, $ }) {
         },
         { capture: true },
     );
+    canvas.addEventListener(
+        'keydown',
+        (event) => {
+            if (inspecting($) && !event.altKey && !event.ctrlKey && !event.metaKey && inspectByKey(page, event)) {
+                event.stopImmediatePropagation();
+                event.preventDefault();
+            }
+        },
+        { capture: true },
+    );
 }
 
 // The pointer and keys on the picture, in whole window pixels.
@@ -201,7 +233,9 @@ function wirePointer({ page, $ }) {
         page.point(Math.floor(at.x), Math.floor(at.y));
     };
     if (!page.record.still) {
-        canvas.addEventListener('pointermove', point);
+        // While inspecting (or with Alt held for an Alt-click), the pointer
+        // does not move the ripple: what is inspected is the frame on the screen.
+        canvas.addEventListener('pointermove', (event) => !event.altKey && !inspecting($) && point(event));
         canvas.addEventListener('pointerdown', (event) => {
             // The picture takes the keyboard: Space then plays and pauses
             // instead of scrolling the page.

@@ -6,17 +6,13 @@
 // only writes the elements, and keeps nothing of its own.
 
 import { inspectorWords } from './inspector.js';
-import { frameBudgetMs } from '../processes/cost.js';
-import { maxLoopRuns } from '../glsl/check/index.js';
+import { formatMs, frameBudgetMs } from '../processes/cost.js';
+import { refusalSummary } from '../processes/refusal.js';
 import { verdicts } from '../processes/build.js';
-import { fileNames, lastTick, screenW } from '../program/program.js';
+import { lastTick, screenW } from '../program/program.js';
 import { clipWords } from './clip-words.js';
 import { showLog } from './log.js';
 import { plotProfile } from './plot.js';
-
-export function formatMs(ms) {
-    return ms >= 1000 ? `${(ms / 1000).toFixed(1)} s` : `${ms < 10 ? ms.toFixed(1) : Math.round(ms)} ms`;
-}
 
 // The readout's text for a timeline and a pointer; a ?still= frame has no
 // tick of its own.
@@ -28,14 +24,6 @@ export function readoutText(timeline, pointer, still = false) {
         `${when} · radius ${r.radius} · speed ${r.speed > 0 ? '+' : ''}${r.speed} · ` +
         `dt ${r.dt.toFixed(4)} · warp ${r.warp ? 'on' : 'off'} · pointer (${pointer.x}, ${pointer.y})`
     );
-}
-
-// The budget a pair was judged against, in words: the whole of it, or what
-// the repository's pair leaves of it while comparing.
-function budgetText(budgetMs) {
-    return budgetMs >= frameBudgetMs
-        ? `${frameBudgetMs} ms`
-        : `${formatMs(budgetMs)}, what comparing with the repository's pair leaves of ${frameBudgetMs} ms`;
 }
 
 // The comparison's numbers in words.
@@ -103,18 +91,11 @@ function buildWords({ $, say, editors }) {
 
         // A build's outcome (build.js), with whether a pair is in use.
         showBuild(job, hasPair) {
-            const budgetMs = job.budgetMs;
             if (job.phase === 'failed') {
                 say('status', job.note + (hasPair ? 'build failed: showing the last pair that built' : 'build failed'), true);
             } else if (job.phase === 'refused') {
-                const { loop, pixelMs, ms } = job.cost;
-                const why = loop
-                    ? `not built: a loop at line ${loop.line} of ${fileNames.fragment} runs ${loop.runs.toLocaleString('en')} times for every pixel, ` +
-                      `more than a frame can afford (the budget is ${budgetText(budgetMs)}; ${maxLoopRuns.toLocaleString('en')} runs a pixel at most)`
-                    : pixelMs
-                      ? `built, but too slow to draw: a single pixel takes ${formatMs(pixelMs)}, a frame of 480,000 far longer than the budget of ${budgetText(budgetMs)}`
-                      : `built, but too slow to draw: a frame would take about ${formatMs(ms)} (the budget is ${budgetText(budgetMs)})`;
-                say('status', `${job.note}${why}, so the frame shows the last pair that was fast enough. Edit it, or Revert.`, true);
+                const why = refusalSummary(job, job.diagnostics);
+                say('status', `${job.note}${why}: the frame shows the last pair that was fast enough. Edit it, or Revert.`, true);
             } else {
                 say('status', `${job.note}built: a frame costs about ${formatMs(job.cost.ms)}`);
             }

@@ -35,6 +35,11 @@ export { heaviestLoop, maxLoopRuns, tooManyRuns } from './loops.js';
 
 // The checks that read the tree, in order; each returns { problems, edits }.
 const treeChecks = {
+    loopsThatEnd(reading) {
+        const loop = loopFacts(reading).loops.find((l) => l.never);
+        const message = loop && `the program would never finish this loop: ${loop.never}`;
+        return { problems: loop ? [{ who: 'program', message, node: loop.keyword, plain: true }] : [], edits: [] };
+    },
     loopsWebGLCanRun(reading) {
         const loop = loopFacts(reading).unbounded;
         const message = 'runs only for loops that count from a constant to a constant, and this one does not (GLSL ES 1.00, appendix A)';

@@ -60,6 +60,39 @@ function runsOf(h) {
     return runs === undefined ? NaN : Math.max(0, runs);
 }
 
+// Why a loop with this header would never end, or null where it ends (or
+// its count cannot be told from the header): a step of 0, a step away from
+// its bound while the condition holds, a != it steps over, a float step too
+// small to change the index near its bound. (A loop whose index is written
+// in its body may end or not: WebGL 1 cannot run it either way, appendix A.)
+function neverEnds(h) {
+    const { from, to, step, compare } = h;
+    if (!h.index || !compare || h.assignedInBody) {
+        return null;
+    }
+    if (![from.value, to.value, step.value].every(Number.isFinite)) {
+        return null;
+    }
+    const holds = { '<': from.value < to.value, '<=': from.value <= to.value, '>': from.value > to.value, '>=': from.value >= to.value }[
+        compare
+    ];
+    if (step.value === 0 && (holds || (compare === '!=' && from.value !== to.value))) {
+        return 'its step is 0';
+    }
+    if (holds && (compare[0] === '<' ? step.value < 0 : step.value > 0)) {
+        return `it steps away from its bound (${h.index} ${compare} ${to.value})`;
+    }
+    const span = (to.value - from.value) / step.value;
+    if (compare === '!=' && (span < 0 || !Number.isInteger(span))) {
+        return `its steps pass ${to.value} without landing on it, so ${h.index} != ${to.value} always holds`;
+    }
+    const stuck = (v) => Math.fround(Math.fround(v) + step.value) === Math.fround(v);
+    if (h.type === 'float' && (holds || compare === '!=') && (stuck(from.value) || stuck(to.value))) {
+        return `its float step ${step.value} is too small to change ${h.index} near ${stuck(from.value) ? from.value : to.value}`;
+    }
+    return null;
+}
+
 // Whether GLSL ES 1.00 can run a loop with this header.
 const esCanRun = (h) =>
     Boolean(h.index) &&
@@ -70,8 +103,8 @@ const esCanRun = (h) =>
     (h.step.kind === 'unary' || (h.step.kind === 'assign' && h.step.constant)) &&
     !h.assignedInBody;
 
-// How many times a function runs for a pixel: through every call from main
-// (GLSL has no recursion; a cycle counts as unknown).
+// How many times a function runs for a pixel: the sum over every call of it
+// from main on (GLSL has no recursion; a cycle counts as unknown).
 function timesOf(functions) {
     const times = new Map([['main', 1]]);
     const count = (name, visiting) => {
@@ -82,21 +115,22 @@ function timesOf(functions) {
             return NaN;
         }
         visiting.add(name);
-        let most = 0;
+        let sum = 0;
+        // Every call counts: a(a(x)) runs a twice for each run of its caller.
         for (const [caller, f] of functions) {
             for (const call of f.calls.filter((c) => c.callee === name)) {
-                most = Math.max(most, count(caller, visiting) * call.around);
+                sum += count(caller, visiting) * call.around;
             }
         }
         visiting.delete(name);
-        times.set(name, most);
-        return most;
+        times.set(name, sum);
+        return sum;
     };
     return (name) => count(name, new Set());
 }
 
-// { loops: [{ line, keyword, runs, es }], heaviest: { runs, line } or null,
-// unbounded: the first loop WebGL 1 cannot run, or null }.
+// { loops: [{ line, keyword, runs, es, never }], heaviest: { runs, line,
+// keyword } or null, unbounded: the first loop WebGL 1 cannot run, or null }.
 function loopsOf(tree) {
     const known = new Map(); // const name -> its value (NaN where not a number)
     const runs = new Map(); // loop node -> its runs
@@ -124,9 +158,9 @@ function loopsOf(tree) {
         for_statement: (node, path) => {
             const h = headerOf(node, known);
             runs.set(node, runsOf(h));
-            loops.push({ line: h.line, keyword: node.for, runs: runs.get(node), es: esCanRun(h) });
+            loops.push({ line: h.line, keyword: node.for, runs: runs.get(node), es: esCanRun(h), never: neverEnds(h) });
             const at = place(node, path);
-            at?.own.loops.push({ runs: runs.get(node) * at.around, line: h.line });
+            at?.own.loops.push({ runs: runs.get(node) * at.around, line: h.line, keyword: node.for });
         },
         function_call: (node, path) => {
             const at = place(node, path);
@@ -140,7 +174,7 @@ function loopsOf(tree) {
         for (const loop of t > 0 ? f.loops : []) {
             const n = loop.runs * t;
             if (Number.isFinite(n) && (!heaviest || n > heaviest.runs)) {
-                heaviest = { runs: n, line: loop.line };
+                heaviest = { runs: n, line: loop.line, keyword: loop.keyword };
             }
         }
     }
