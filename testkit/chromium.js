@@ -45,7 +45,9 @@ export async function launch() {
     };
 }
 
-// A new tab whose loads and waits time out only at the guards above. It
+// A new tab whose loads and waits time out only at the guards above, with
+// no drafts of other tabs' (the page keeps its editors' texts in
+// localStorage). It
 // also counts the WebGL context's losses and restores (the browser's GPU
 // process may give a context up on a busy machine), with the builds the
 // page had finished at the last restore, for grab().
@@ -54,6 +56,16 @@ export async function newPage(browser) {
     page.setDefaultNavigationTimeout(guard.load);
     page.setDefaultTimeout(guard.wait);
     await page.evaluateOnNewDocument(() => {
+        // Each new tab starts without the drafts another test left in this
+        // browser; a reload of the tab keeps its own (window.name stays).
+        if (window.name !== 'kit-tab') {
+            window.name = 'kit-tab';
+            try {
+                localStorage.clear();
+            } catch {
+                // no storage on this page
+            }
+        }
         const context = { losses: 0, restores: 0, buildsAtRestore: 0 };
         window.kitContext = context;
         // Capturing: the events are the canvas's own and do not bubble.

@@ -12,6 +12,7 @@ import { loadReader } from './glsl/reader.js';
 import { parseStill } from './files/still.js';
 import { startLoop } from './page/loop.js';
 import { createPage, failedToStart } from './page/state.js';
+import { createDrafts } from './files/drafts.js';
 import { fileNames } from './program/program.js';
 import { createControls } from './ui/controls.js';
 import { createEditor } from './ui/editor.js';
@@ -19,6 +20,16 @@ import { createKnobs } from './ui/knobs.js';
 import { createView } from './ui/view.js';
 
 const $ = (id) => document.getElementById(id);
+
+// The browser's localStorage, or null where it refuses it (a private mode,
+// a file opened from disk in some browsers).
+function storageOrNull() {
+    try {
+        return window.localStorage;
+    } catch {
+        return null;
+    }
+}
 
 function boot() {
     let renderer;
@@ -37,7 +48,8 @@ function boot() {
     const page = createPage({ renderer, editors, view, root: document.documentElement, still: parseStill(location.search) });
     renderer.listen({ lost: () => page.lose(), restored: () => page.restore() });
     const knobs = createKnobs($('knobs'), editors);
-    const controls = createControls({ page, view, editors, knobs, renderer, window, document, location, history });
+    const drafts = createDrafts(storageOrNull());
+    const controls = createControls({ page, view, editors, knobs, drafts, renderer, window, document, location, history });
     // The editors' CodeMirror and the shader reader load after the first
     // frame, so that the frame does not wait for them; the knobs appear
     // once the reader has read the sources.

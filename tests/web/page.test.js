@@ -28,6 +28,7 @@ import {
     nextBuild,
     newPage,
     guard,
+    waitForState,
 } from '../../testkit/browser.js';
 
 const chromium = browserSuite();
@@ -302,4 +303,40 @@ test('a pair that does not build from the start says "error"', async () => {
     assert.equal(await q.evaluate(() => document.documentElement.dataset.state), 'error');
     assert.match(await q.$eval('#log', (e) => e.textContent), /fragment shader/);
     await q.close();
+});
+
+test('edits come back after a reload at the same address, with a way back, and leaving with them asks first', async () => {
+    const { page: p } = await open(chromium.browser, page());
+    const source = await p.$eval('#fragment', (e) => e.value);
+    const edited = source.replace('const float highlight = 0.5;', 'const float highlight = 0.25;');
+    assert.notEqual(edited, source);
+    let from = await reported(p);
+    await edit(p, 'fragment', edited);
+    await nextBuild(p, from);
+    // Leaving asks first (the edits are neither saved nor linked): a reload is let go.
+    const asked = [];
+    const letGo = async (dialog) => {
+        asked.push(dialog.type());
+        await dialog.accept();
+    };
+    p.on('dialog', letGo);
+    await p.reload();
+    await waitForState(p);
+    assert.equal(await p.$eval('#fragment', (e) => e.value), edited, 'the draft is back');
+    assert.deepEqual(asked, ['beforeunload']);
+    assert.match(await p.$eval('#edited', (e) => e.textContent), /^Your edits of .* are back: this browser kept them\. Revert returns/);
+    // Back to the repository's pair: nothing to keep, and a reload shows it.
+    from = await reported(p);
+    await p.click('#revert');
+    await nextBuild(p, from);
+    await p.reload();
+    await waitForState(p);
+    assert.equal(await p.$eval('#fragment', (e) => e.value), source);
+    assert.deepEqual(asked, ['beforeunload'], 'the repository pair is kept: no question');
+    // Typed by hand and neither saved nor linked: closing the tab asks too.
+    await p.click('#fragment .cm-content');
+    await p.keyboard.type('// a note\n');
+    const closing = new Promise((resolve) => p.once('dialog', (dialog) => resolve(dialog.type())));
+    await p.close({ runBeforeUnload: true });
+    assert.equal(await closing, 'beforeunload');
 });

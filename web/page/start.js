@@ -10,6 +10,8 @@ import { preparePicture } from '../files/picture.js';
 import { needsParser } from '../glsl/check/index.js';
 import { loadReader, read } from '../glsl/reader.js';
 import { fileNames } from '../program/program.js';
+import { draftTime } from '../files/drafts.js';
+import { sameTexts } from '../processes/build.js';
 
 // A picture in place of the one in use, or a message and the old one.
 export async function usePicture({ page, view, renderer }, blob, name, repositoryPicture = false) {
@@ -29,12 +31,13 @@ export async function usePicture({ page, view, renderer }, blob, name, repositor
 
 // Puts a pair's texts in the editors ({ vertex, fragment }, or only one
 // of them) and asks for its build.
-export function showPair({ page, editors, knobs }, pair, note = '') {
+export function showPair({ page, editors, knobs, drafts, location }, pair, note = '') {
     for (const [stage, text] of Object.entries(pair)) {
         editors[stage].text = text;
     }
     knobs.sync();
     page.edit(note);
+    drafts.save(addressKey(location), { vertex: editors.vertex.text, fragment: editors.fragment.text });
 }
 
 // The address no longer describes the pair shown (Revert, files opened): its
@@ -66,7 +69,9 @@ export async function pairOfAddress({ page, view, location }) {
 // The repository's files fetched and put in use: its pair (or, at the
 // start, the one the address carries: pairOf(repository)), the knobs' reset
 // values, and bg0.png.
-export async function loadRepository(c, pairOf) {
+// restoring: at the start, where a draft kept at the address is shown in
+// place of the address's pair.
+export async function loadRepository(c, pairOf, restoring = false) {
     const { page, knobs } = c;
     const repository = await fetchRepository();
     page.setRepository(repository);
@@ -75,13 +80,23 @@ export async function loadRepository(c, pairOf) {
     // The reader loads after the first frame; a pair with loops waits for
     // it, so that they are counted before it is drawn, and so does one whose
     // ints GLSL 1.20 may turn into floats, which the page rewrites.
-    const shown = pair || repository;
+    const own = pair || repository;
+    c.drafts.keep(repository);
+    c.drafts.keep(own);
+    const draft = restoring ? c.drafts.load(addressKey(c.location)) : null;
+    const shown = draft && !sameTexts(draft, own) ? draft : own;
     if (needsParser(read(shown.vertex)) || needsParser(read(shown.fragment))) {
         await loadReader();
     }
-    showPair(c, pair || repository);
+    showPair(c, { vertex: shown.vertex, fragment: shown.fragment });
+    if (shown === draft) {
+        c.view.showEdited(`Your edits of ${draftTime(draft)} are back: this browser kept them. Revert returns to the repository's files.`);
+    }
     return usePicture(c, await fetchPicture(), fileNames.picture, true);
 }
+
+// The key of an address's drafts: the page's path, its query and its #pair=.
+export const addressKey = (location) => location.pathname + location.search + location.hash;
 
 // The repository's files, or the pair of a shared link, and bg0.png.
 export async function start(c) {
@@ -91,7 +106,7 @@ export async function start(c) {
         view.showAddressError(s.still.error);
         page.failed();
     }
-    await loadRepository(c, () => pairOfAddress(c));
+    await loadRepository(c, () => pairOfAddress(c), true);
     if (!s.picture) {
         throw new Error(`${fileNames.picture} could not be shown`);
     }

@@ -8,8 +8,9 @@
 // control keeps (wireRecord).
 
 import { readSources } from '../files/open.js';
-import { forgetLink, loadRepository, showPair, start, usePicture } from '../page/start.js';
-import { wireAddress, wireRecord, wireShare } from './outputs.js';
+import { addressKey, forgetLink, loadRepository, showPair, start, usePicture } from '../page/start.js';
+import { editedTexts } from '../page/state.js';
+import { wireAddress, wireLeaving, wireRecord, wireShare } from './outputs.js';
 import { screenH, screenW, startsRipple } from '../program/program.js';
 
 // Where a pointer event lies on the frame, in window pixels from the top
@@ -51,10 +52,17 @@ function wireSources(c) {
             onChange: () => {
                 knobs.sync();
                 page.edit();
+                c.drafts.save(addressKey(c.location), editedTexts(c));
             },
         });
     }
-    knobs.listen({ onTurn: (turn) => page.turn(turn), onRest: () => page.rest() });
+    knobs.listen({
+        onTurn: (turn) => page.turn(turn),
+        onRest: () => {
+            page.rest();
+            c.drafts.save(addressKey(c.location), editedTexts(c));
+        },
+    });
     $('open').addEventListener('change', (event) => {
         openFiles(c, [...event.target.files]);
         event.target.value = ''; // the same files chosen again open again
@@ -99,6 +107,7 @@ function wireSources(c) {
     $('save').addEventListener('click', () => {
         editors.vertex.save();
         editors.fragment.save();
+        c.drafts.keep(editedTexts(c));
     });
 }
 
@@ -280,5 +289,6 @@ export function createControls(parts) {
     wireShare(c);
     wireRecord(c);
     wireAddress(c);
+    wireLeaving(c);
     return { start: () => start(c), showError: (error) => showError(c.view, error) };
 }

@@ -9,7 +9,7 @@ import { recordClip } from '../page/clip.js';
 import { pairOfAddress, showPair } from '../page/start.js';
 import { screenH, screenW } from '../program/program.js';
 
-export function wireShare({ page, view, editors, location, history, $ }) {
+export function wireShare({ page, view, editors, drafts, location, history, $ }) {
     const say = view.say;
     $('share').addEventListener('click', async () => {
         const fragment = await encodePair({ vertex: editors.vertex.text, fragment: editors.fragment.text }, page.record.repository);
@@ -26,6 +26,7 @@ export function wireShare({ page, view, editors, location, history, $ }) {
         } else {
             say('share-status', `A link of ${link.length} characters carries this pair.`);
             history.replaceState(null, '', link);
+            drafts.keep({ vertex: editors.vertex.text, fragment: editors.fragment.text });
         }
     });
     $('copy').addEventListener('click', async () => {
@@ -95,6 +96,17 @@ export function wireAddress(c) {
     c.window.addEventListener('popstate', () => {
         if (location.search !== search) {
             location.reload();
+        }
+    });
+}
+
+// Leaving with edits that exist nowhere else (not saved, not linked, not
+// the repository's or the address's) asks first; the draft keeps them too.
+export function wireLeaving({ window, drafts, editors }) {
+    window.addEventListener('beforeunload', (event) => {
+        if (drafts.unkept({ vertex: editors.vertex.text, fragment: editors.fragment.text })) {
+            event.preventDefault();
+            event.returnValue = '';
         }
     });
 }
