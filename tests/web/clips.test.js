@@ -93,6 +93,14 @@ async function probe(file) {
     return { ...json.streams[0], duration: Number(json.format.duration) };
 }
 
+// Each frame's presentation time in seconds, as the container holds it.
+async function frameTimes(file) {
+    const { stdout } = await run('ffprobe', [
+        ...['-v', 'error', '-select_streams', 'v:0', '-show_entries', 'frame=pts_time,best_effort_timestamp_time', '-of', 'json', file],
+    ]);
+    return JSON.parse(stdout).frames.map((f) => Number(f.pts_time ?? f.best_effort_timestamp_time));
+}
+
 // Frame n of a clip, decoded by ffmpeg, as RGBA.
 async function frameOf(file, n) {
     const out = `${file}.${n}.png`;
@@ -167,6 +175,11 @@ for (const [format, codecs] of [
             assert.equal(Number(stream.nb_read_frames), 123);
             assert.equal(stream.r_frame_rate, '60/1');
             assert.deepEqual([stream.width, stream.height], [800, 600]);
+            // The first frame at time 0, and each at its own tick's time.
+            const late = (await frameTimes(clip.file))
+                .map((time, k) => [k, time])
+                .filter(([k, time]) => Math.abs(time - k / 60) > 0.5 / 60);
+            assert.deepEqual(late, [], 'frames away from their ticks (frame, seconds)');
             // Tick 1 is radius 5 at the pointer; tick 123 the idle frame.
             const first = blockRms(await frameOf(clip.file, 0), await stillFrame('5,430,280'), blockPixels);
             const last = blockRms(await frameOf(clip.file, 122), await stillFrame('idle'), blockPixels);

@@ -85,11 +85,13 @@ void main() {
     float half_x = gl_FragCoord.x * 0.5;
     vec2 at = gl_FragCoord.xy + vec2(0.25, -0.25);
     bool right = gl_FragCoord.x > 100.0;
+    bvec2 sides = bvec2(gl_FragCoord.x > 100.0, gl_FragCoord.y > 100.0);
+    float odd = 0.7050145 + half_x * 0.0;
     float sum = 0.0;
     for (int i = 0; i < 4; ++i) {
         sum += float(i);
     }
-    gl_FragColor = texture2D(tex, gl_TexCoord[0].st) + vec4(half_x * 0.0);
+    gl_FragColor = texture2D(tex, gl_TexCoord[0].st) + vec4(half_x * 0.0) + vec4(odd * 0.0) + vec4(float(sides.x) * 0.0);
 }
 `;
     const from = await reported(p);
@@ -105,6 +107,9 @@ void main() {
         assert.deepEqual(numbers(got.rows.half_x), [f32(fx * 0.5)]);
         assert.deepEqual(numbers(got.rows.at), [f32(fx + 0.25), f32(fy - 0.25)]);
         assert.deepEqual(got.rows.right.value, [String(fx > 100)]);
+        assert.deepEqual(got.rows.sides.value, [String(fx > 100), String(fy > 100)], 'a bvec as true and false');
+        // The shortest decimal that reads back as the float32 (not a double's 0.70501446723938).
+        assert.deepEqual(got.rows.odd.value, ['0.7050145']);
         assert.deepEqual(numbers(got.rows.sum), [6]);
         assert.deepEqual(numbers(got.rows.i), [3], 'the index after the last run');
     }
