@@ -27,3 +27,28 @@ test('a constant inside a comment gets no knob; the others keep their places and
         assert.equal(Number(text.slice(c.start, c.end)), c.value, 'start and end bound the number in the text itself');
     }
 });
+
+test('a #define of a number that the code uses gets a knob like a const, and its stand-in reads the uniform', async () => {
+    const { standInSource } = await import('../../web/glsl/standin.js');
+    const text = [
+        '#version 120',
+        '#define STRENGTH 0.5',
+        '#define TAPS -4',
+        '#define UNUSED 3.0',
+        '#define PAIR vec2(1.0, 2.0)',
+        'void main() { gl_FragColor = vec4(STRENGTH * float(TAPS)) + PAIR.xyxy; }',
+    ].join('\n');
+    const found = findConstants(read(text));
+    assert.deepEqual(
+        found.map(({ name, value, line, int }) => ({ name, value, line, int })),
+        [
+            { name: 'STRENGTH', value: 0.5, line: 2, int: false },
+            { name: 'TAPS', value: -4, line: 3, int: true },
+        ],
+    );
+    assert.deepEqual(
+        found.map((c) => text.slice(c.start, c.end)),
+        ['0.5', '-4'],
+    );
+    assert.match(standInSource(read(text), 'STRENGTH').source, /^#define STRENGTH sd_knob$/m);
+});

@@ -81,7 +81,8 @@ test('every const float or int scalar or vector gets a knob a number, where its 
             '#ifdef FANCY\nconst float dead = 1.0;\n#endif\nconst float after = 2.0;',
             [slot('after', 2, 4, '2.0')],
         ],
-        ['on a line a macro changed', '#define K 2.0\nconst float a = K, b = 3.0;', [slot('b', 3, 2, '3.0')]],
+        // (a is K, whose own knob is its #define's number)
+        ['on a line a macro changed', '#define K 2.0\nconst float a = K, b = 3.0;', [slot('K', 2, 1, '2.0'), slot('b', 3, 2, '3.0')]],
         [
             'not a literal',
             'const float a = 2.0 * 3.0;\nconst vec2 v = vec2(1.0);\nconst float c[2] = float[2](1.0, 2.0);\nuniform float u;',

@@ -86,6 +86,9 @@ export function apply(page, process, a) {
         if (a.finished.phase !== 'adopted') {
             markEditors(editors, a.finished.diagnostics);
             view.showLog(a.finished.diagnostics);
+            if (s.inspection) {
+                view.showInspectionStale();
+            }
         }
     }
     if (a.message) {

@@ -128,6 +128,13 @@ export function inspectorWords({ document, $, editors }) {
             $('inspector-note').textContent = result.log;
             $('inspector-values').tBodies[0].replaceChildren(...result.rows.map((r) => row(document, r, (name) => choose(name))));
         },
+        // A build of the edited text failed or was refused: the values shown
+        // are the last built pair's.
+        showInspectionStale() {
+            if (!$('inspector').hidden) {
+                $('inspector-note').textContent = "These are the last built pair's values: the edited text did not build.";
+            }
+        },
         // { name, plot, map } for the row chosen, or null.
         showInspected(chosen) {
             $('inspector-chosen').hidden = !chosen;

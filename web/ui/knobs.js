@@ -180,7 +180,7 @@ function stageKnobs(k, stage, wanted) {
     });
     if (!reading.parsed && !reading.loading) {
         const { line, message } = reading.problem;
-        return `${editor.fileName}, line ${line}: ${message}. Its knobs and its loop count are off; the pair still builds and draws.`;
+        return `${editor.fileName}, line ${line}: ${message}. Its knobs are off until the reader can read it; the build says whether the pair draws.`;
     }
     return null;
 }

@@ -8,7 +8,7 @@ import { factsOf } from './facts.js';
 import { linesOf } from './lines.js';
 import { parserLib, readerState, whyNoParser } from './loader.js';
 import { definesOf, failedLine, keptDirectives, positionMap, preprocess } from './preprocess.js';
-import { slotsOf } from './slots.js';
+import { macroSlots, slotsOf } from './slots.js';
 
 // The first line of a parser's or preprocessor's message, without its
 // source excerpt.
@@ -45,6 +45,19 @@ function parseCode(code, defines) {
     return { parsed: true, problem: null, constants: slotsOf(tree, map), tree, map, expanded };
 }
 
+// A reading's knobs: its constants' numbers and its #define numbers, in the
+// order they stand in the text.
+function withMacros(reading, part) {
+    if (!part.parsed || !part.expanded) {
+        return part;
+    }
+    const expandedLines = part.expanded.split('\n');
+    const own = reading.code.split('\n');
+    const inactive = (n) => (expandedLines[n - 1] || '').trim() === '' && own[n - 1].trim() !== '' && !/^\s*#\s*define\b/.test(own[n - 1]);
+    const constants = [...part.constants, ...macroSlots(reading, inactive)].sort((a, b) => a.start - b.start);
+    return { ...part, constants };
+}
+
 const treeKeys = ['parsed', 'problem', 'constants', 'tree', 'map', 'expanded', 'loading'];
 
 export function readingOf(text) {
@@ -63,7 +76,7 @@ export function readingOf(text) {
     const defines = definesOf(reading.version);
     let part = null;
     for (const key of treeKeys) {
-        Object.defineProperty(reading, key, { get: () => (part ??= parseCode(code, defines))[key], enumerable: true });
+        Object.defineProperty(reading, key, { get: () => (part ??= withMacros(reading, parseCode(code, defines)))[key], enumerable: true });
     }
     return reading;
 }

@@ -74,3 +74,41 @@ export function slotsOf(tree, map) {
     });
     return slots;
 }
+
+// The numbers of "#define NAME number" lines whose NAME the code uses: a
+// knob each, like a const's (the whole macro is the number). From the
+// tokens, in the user's text; `inactive(line)` tells a line that the
+// preprocessor drops.
+export function macroSlots(reading, inactive) {
+    const { tokens, code, lines } = reading;
+    const used = new Set();
+    const defines = [];
+    tokens.forEach((t, i) => {
+        const line = lines.lineOf(t.start);
+        const lineText = code.slice(lines.startOf(line), lines.endOf(line));
+        if (!/^\s*#/.test(lineText)) {
+            used.add(t.text);
+            return;
+        }
+        const define = /^\s*#\s*define\s+([A-Za-z_]\w*)\s+(-?)\s*(\d+\.?\d*(?:[eE][-+]?\d+)?|\.\d+(?:[eE][-+]?\d+)?)\s*$/.exec(lineText);
+        if (define && t.kind === 'number' && tokens[i - 1]?.text !== 'version' && !inactive(line)) {
+            const sign = define[2] ? code.lastIndexOf('-', t.start) : t.start;
+            const float = /[.eE]/.test(t.text);
+            const value = (define[2] ? -1 : 1) * (float ? floatValue(t.text) : intValue(t.text));
+            if (Number.isFinite(value)) {
+                defines.push({
+                    name: define[1],
+                    constant: define[1],
+                    type: float ? 'float' : 'int',
+                    int: !float,
+                    value,
+                    start: sign,
+                    end: t.end,
+                    line,
+                    macro: true,
+                });
+            }
+        }
+    });
+    return defines.filter((d) => used.has(d.name));
+}
