@@ -57,14 +57,15 @@ export async function newPage(browser) {
     page.setDefaultTimeout(guard.wait);
     await page.evaluateOnNewDocument(() => {
         // Each new tab starts without the drafts another test left in this
-        // browser; a reload of the tab keeps its own (window.name stays).
-        if (window.name !== 'kit-tab') {
-            window.name = 'kit-tab';
-            try {
+        // browser; a reload of the tab keeps its own (sessionStorage is the
+        // tab's, and outlives a reload).
+        try {
+            if (sessionStorage.getItem('kit-tab') === null) {
+                sessionStorage.setItem('kit-tab', 'opened');
                 localStorage.clear();
-            } catch {
-                // no storage on this page
             }
+        } catch {
+            // no storage on this document (about:blank)
         }
         const context = { losses: 0, restores: 0, buildsAtRestore: 0 };
         window.kitContext = context;

@@ -1,9 +1,11 @@
 // What a person sees, at the window sizes people have, with the comparison
 // shown as a split: no two controls on top of each other, nothing wider than
-// the window, each knob's four parts on one row, the frame 1:1 (800 x 600
-// CSS pixels) wherever the window is at least 832 px wide, the split's
-// handle on its column of the frame, no text under 12 px, and, where the
-// frame is 1:1, 80 columns of code without sideways scrolling.
+// the window, each knob's four parts on one row and its slider no wider than
+// 480 px, the frame 1:1 (800 x 600 CSS pixels) wherever its column and the
+// window allow it and scaled down evenly otherwise, the split's handle on
+// its column of the frame, no text under 12 px, 80 columns of code without
+// sideways scrolling where the sources have the room; and from 1000 px wide
+// the frame wholly in view beside the code while an editor or a knob is used.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { browserSuite, newPage, waitForState } from '../../testkit/browser.js';
@@ -50,6 +52,7 @@ function measure() {
             parts: parts.length,
             spread: Math.max(...middles) - Math.min(...middles),
             lefts: parts.map((r) => Math.round(r.left)),
+            slider: row.querySelector('input').getBoundingClientRect().width,
         };
     });
     const small = [];
@@ -82,6 +85,7 @@ for (const [width, height, touch] of [
     [390, 844, true],
     [1024, 768, false],
     [1280, 800, false],
+    [1366, 768, false],
     [1440, 900, false],
     [1920, 1080, false],
 ]) {
@@ -95,6 +99,33 @@ for (const [width, height, touch] of [
         await waitForState(p);
         await p.click('#compare label:has(input[value="split"])');
         await p.waitForFunction(() => Number(document.documentElement.dataset.comparisons) > 0, { polling: 'raf', timeout: 60000 });
+        if (width >= 1000) {
+            // In view while the caret is at line 100 of the fragment source,
+            // and while the last knob has the focus.
+            for (const where of ['caret', 'knob']) {
+                const frame = await p.evaluate((where) => {
+                    if (where === 'caret') {
+                        const e = document.getElementById('fragment');
+                        const at = e.value.split('\n').slice(0, 99).join('\n').length + 1;
+                        e.setSelectionRange(at, at);
+                        e.focus();
+                    } else {
+                        [...document.querySelectorAll('#knobs input')].pop().focus();
+                    }
+                    return new Promise((resolve) =>
+                        requestAnimationFrame(() => {
+                            const r = document.getElementById('frame').getBoundingClientRect();
+                            resolve({ top: r.top, bottom: r.bottom, left: r.left, right: r.right });
+                        }),
+                    );
+                }, where);
+                assert.ok(
+                    frame.top >= 0 && frame.bottom <= height && frame.left >= 0 && frame.right <= width,
+                    `${where}: ${JSON.stringify(frame)}`,
+                );
+            }
+        }
+        await p.evaluate(() => new Promise((resolve) => (scrollTo(0, 0), requestAnimationFrame(resolve))));
         const seen = await p.evaluate(measure);
         assert.deepEqual(seen.overlaps, [], 'controls on top of each other');
         assert.ok(seen.wider <= 0, `the page is ${seen.wider} px wider than the window`);
@@ -104,21 +135,19 @@ for (const [width, height, touch] of [
             assert.ok(knob.spread <= 2, `${knob.name}: its parts are ${knob.spread} px apart vertically`);
             assert.deepEqual(knob.lefts, seen.knobs[0].lefts, `${knob.name}: aligned with the others`);
         }
-        if (width >= 832) {
-            assert.deepEqual(seen.frame, { width: 800, height: 600 }, 'the frame 1:1');
-        } else {
-            assert.ok(
-                Math.abs(seen.frame.width * 3 - seen.frame.height * 4) < 2 && seen.frame.width <= width - 16,
-                JSON.stringify(seen.frame),
-            );
-        }
+        // 1:1 where its column (beside sources of at least 400 px from 1000 px
+        // wide) and the window's height give it room; evenly smaller otherwise.
+        const room = Math.min(800, width < 1000 ? width - 32 : width - 48 - 400, ((height - 16) * 4) / 3);
+        assert.ok(Math.abs(seen.frame.width - Math.floor(room)) <= 1, `the frame ${JSON.stringify(seen.frame)}, room ${room}`);
+        assert.ok(Math.abs(seen.frame.width * 3 - seen.frame.height * 4) < 2, JSON.stringify(seen.frame));
+        assert.ok(Math.max(...seen.knobs.map((k) => k.slider)) <= 480, 'a slider no wider than 480 px');
         assert.ok(Math.abs(seen.handle.middle - seen.frame.width / 2) < 1, `the handle ${JSON.stringify(seen.handle)}`);
         assert.deepEqual([seen.handle.top, seen.handle.height], [0, seen.frame.height], 'the handle spans the frame');
         assert.deepEqual(seen.small, [], 'text under 12 px');
-        if (width >= 832) {
+        if (width < 1000 ? width >= 832 : width >= 1520) {
             assert.ok(seen.sideways <= 0, `an 80-column line scrolls by ${seen.sideways} px`);
         }
-        if (width >= 1520) {
+        if (width >= 1000) {
             assert.ok(seen.editorBeside, 'the sources beside the frame');
         }
         await p.close();

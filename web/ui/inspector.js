@@ -14,6 +14,7 @@
 //   #inspector-map      data-range: "min,max" of what the map shows
 
 import { float32Text } from '../processes/inspection.js';
+import { labelFont, labelScale } from './plot.js';
 import { screenH, screenW } from '../program/program.js';
 
 const kinds = { uniform: 'uniform', varying: 'varying', variable: '' };
@@ -50,18 +51,23 @@ function plot(canvas, name, samples) {
     const all = series.flat().filter(Number.isFinite);
     const min = Math.min(...all, 0);
     const max = Math.max(...all, min + 1e-6);
-    const left = 60;
+    // The title on a line of its own, the scale's numbers below it beside
+    // the plot, every label 12 CSS pixels tall as shown.
+    const k = labelScale(canvas);
+    const left = 70 * k;
     const right = w - 10;
-    const top = 16;
-    const bottom = h - 22;
+    const top = 24 * k;
+    const bottom = h - 18 * k;
     const xOf = (tick) => left + (tick / Math.max(samples.length - 1, 1)) * (right - left);
     const yOf = (v) => bottom - ((v - min) / (max - min)) * (bottom - top);
-    g.font = '12px ui-monospace, monospace';
+    g.font = labelFont(k);
     g.fillStyle = '#9aa5b1';
-    g.fillText(`${name} at the pixel, ticks 0–${samples.length - 1} of a ripple`, left, 12);
-    g.fillText(String(Number(max.toPrecision(4))), 4, top + 4);
+    g.fillText(`${name} at the pixel, ticks 0–${samples.length - 1} of a ripple`, 4, 14 * k);
+    g.fillText(String(Number(max.toPrecision(4))), 4, top + 10 * k);
     g.fillText(String(Number(min.toPrecision(4))), 4, bottom);
-    g.fillText('tick', right - 26, h - 6);
+    g.textAlign = 'right';
+    g.fillText('tick', right, h - 4 * k);
+    g.textAlign = 'left';
     const colours = ['#f78fb3', '#7ec8e3', '#c3e88d', '#ffcb6b'];
     series[0].forEach((_, c) => {
         g.strokeStyle = colours[c % colours.length];
