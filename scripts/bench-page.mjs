@@ -8,8 +8,10 @@
 // cost on a canvas of their own, each waited for: a frame, a comparison's
 // (both pairs, then split or difference) and its numbers (the raw
 // difference read back and counted); the time from the address to the
-// first frame, and what the shader reader takes to read a source.
-// Medians of several runs, printed as a table.
+// first frame, and what the shader reader takes to read a source; and a
+// clip of one ripple recorded as an MP4 and as a GIF (once each: its time,
+// and the page's paints meanwhile). Medians of several runs, printed as a
+// table.
 //   node scripts/bench-page.mjs [RUNS] [WIDTHxHEIGHT]   (default 5, 1024x768)
 // The window's size matters: the browser composites the whole page in
 // SwiftShader for every frame.
@@ -37,6 +39,33 @@ const rows = {
     read: [],
     inspector: [],
 };
+
+// One clip of a ripple in `format`, from the click of Record to its link:
+// { seconds, paint: the median time between the page's paints, slowest }.
+async function clipCost(format) {
+    const { page } = await open(chromium.browser, `${server.base}/web/index.html`);
+    const at = await canvasPoint(page, 430, 280);
+    await page.mouse.move(at.x, at.y);
+    await page.waitForFunction(() => !document.getElementById('record').disabled);
+    await page.select('#record-format', format);
+    await page.evaluate(() => {
+        window.benchGaps = [];
+        let last = performance.now();
+        const paint = (t) => {
+            window.benchGaps.push(t - last);
+            last = t;
+            window.benchPaint = requestAnimationFrame(paint);
+        };
+        requestAnimationFrame(paint);
+    });
+    const start = performance.now();
+    await page.click('#record');
+    await page.waitForSelector('#clip', { timeout: 600000 });
+    const seconds = (performance.now() - start) / 1000;
+    const gaps = await page.evaluate(() => (cancelAnimationFrame(window.benchPaint), window.benchGaps.slice(2)));
+    await page.close();
+    return { seconds, paint: median(gaps), slowest: Math.max(...gaps) };
+}
 
 // What the shader reader takes to read the repository's fragment source
 // (a new text each time, so each is parsed): the median of 9, in ms.
@@ -233,6 +262,7 @@ try {
         await page.close();
         rows.inspector.push(await inspectorCosts());
     }
+    rows.clips = { mp4: await clipCost('mp4'), gif: await clipCost('gif') };
 } finally {
     await chromium.close();
     server.close();
@@ -258,4 +288,9 @@ const inspected = (key) => median(rows.inspector.map((d) => d[key])).toFixed(0);
 console.log(`| the inspector: building its program, then a pixel's 51 values | ${inspected('build')} ms, then ${inspected('first')} ms |`);
 console.log(`| the inspector: another pixel (the program kept) | ${inspected('pixel')} ms |`);
 console.log(`| the inspector: a value's plot over 124 ticks, its map over the frame | ${inspected('plot')} ms, ${inspected('map')} ms |`);
+for (const [format, clip] of Object.entries(rows.clips || {})) {
+    console.log(
+        `| a clip of one ripple as ${format.toUpperCase()} (once): from Record to its link; the page's paints meanwhile | ${clip.seconds.toFixed(1)} s; every ${clip.paint.toFixed(1)} ms, the slowest ${clip.slowest.toFixed(0)} ms |`,
+    );
+}
 console.log(`all: ${JSON.stringify(rows)}`);

@@ -13,7 +13,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { promisify } from 'node:util';
 import { PNG } from 'pngjs';
-import { browserSuite, canvasPoint, grab, linkBytes, open, rms } from '../../testkit/browser.js';
+import { browserSuite, canvasPoint, grab, linkBytes, newPage, open, rms, waitForState } from '../../testkit/browser.js';
 
 const run = promisify(execFile);
 const chromium = browserSuite();
@@ -67,7 +67,21 @@ async function haveFfmpeg(t) {
 // Records a clip of the given format at the pointer (430, 280); returns its
 // file in a scratch folder, the recording's words and the folder.
 async function recordAt(format) {
-    const { page: p } = await open(chromium.browser, page());
+    const p = await newPage(chromium.browser);
+    // The workers the page starts, by their scripts' names.
+    await p.evaluateOnNewDocument(() => {
+        const Own = window.Worker;
+        window.kitWorkers = [];
+        window.Worker = class extends Own {
+            constructor(url, options) {
+                super(url, options);
+                window.kitWorkers.push(String(url).split('/').pop());
+            }
+        };
+    });
+    await p.setViewport({ width: 1400, height: 1000 });
+    await p.goto(page());
+    await waitForState(p);
     const at = await canvasPoint(p, 430, 280);
     await p.mouse.move(at.x, at.y);
     await p.waitForFunction(() => !document.getElementById('record').disabled);
@@ -77,11 +91,12 @@ async function recordAt(format) {
     const name = await p.$eval('#clip', (a) => a.download);
     const status = await p.$eval('#record-status', (e) => e.textContent);
     const bytes = await linkBytes(p, '#clip');
+    const workers = await p.evaluate(() => window.kitWorkers);
     await p.close();
     const dir = await mkdtemp(path.join(tmpdir(), 'shaderdemo-clip-'));
     const file = path.join(dir, name);
     await writeFile(file, bytes);
-    return { file, name, status, dir, size: bytes.length };
+    return { file, name, status, dir, size: bytes.length, workers };
 }
 
 async function probe(file) {
@@ -215,6 +230,7 @@ test('a GIF lasts the ripple, loops, and its first frame is the page frame at ha
     const clip = await recordAt('gif');
     try {
         assert.equal(clip.name, 'ripple.gif');
+        assert.deepEqual(clip.workers, ['gif-worker.js'], "its frames encoded off the page's main thread");
         const stream = await probe(clip.file);
         const { delays, loops } = gifTiming(await readFile(clip.file));
         console.log(`gif: ${JSON.stringify(stream)}, ${clip.size} bytes, delays ${delays.join(' ')}; ${clip.status}`);

@@ -13,7 +13,8 @@
 // - a GIF takes every second tick, at half the size (see gifScale), each
 //   frame with its own 256-colour palette (gifenc), and delays in the GIF's
 //   hundredths of a second rounded from the frames' own times, so that the
-//   whole lasts the ripple's 2.05 s; it loops.
+//   whole lasts the ripple's 2.05 s; it loops. The frames are encoded in a
+//   worker (gif-worker.js), so that the page paints on meanwhile.
 // The libraries are one bundle (web/vendor/recording.js), loaded when the
 // first clip is recorded.
 
@@ -79,17 +80,6 @@ export function gifDelays() {
     return delays;
 }
 
-// Every step-th pixel of RGBA bytes: the palette is chosen from a sample (a
-// third of the frame, spread over it since the width is no multiple of
-// three), which costs a third of the time and keeps the same colours.
-function sampled(data, step) {
-    const out = new Uint8ClampedArray(Math.ceil(data.length / 4 / step) * 4);
-    for (let i = 0, j = 0; i < data.length; i += 4 * step, j += 4) {
-        out.set(data.subarray(i, i + 4), j);
-    }
-    return out;
-}
-
 export class Cancelled extends Error {
     constructor() {
         super('recording cancelled');
@@ -138,32 +128,74 @@ async function recordVideo(lib, { canvas, draw, pointer, format, codec, onProgre
     return { blob, frames: lastTick, width: canvas.width, height: canvas.height };
 }
 
-async function recordGif(lib, { canvas, draw, pointer, onProgress, signal }) {
+// The GIF's encoder, a worker of its own (gif-worker.js): frames go in as
+// they are drawn, and the page paints on while they are encoded.
+function gifWorker() {
+    const worker = new Worker(new URL('./gif-worker.js', import.meta.url), { type: 'module' });
+    let failed = null;
+    let finished = null;
+    const done = new Promise((resolve, reject) => (finished = { resolve, reject }));
+    worker.onmessage = ({ data }) => {
+        if (data.error) {
+            failed = new Error(`the GIF encoder failed: ${data.error}`);
+            finished.reject(failed);
+        } else if (data.bytes) {
+            finished.resolve(data.bytes);
+        }
+    };
+    worker.onerror = (event) => {
+        failed = new Error(`the GIF encoder could not run (${event.message || 'a worker error'})`);
+        finished.reject(failed);
+    };
+    return {
+        write(pixels, width, height, delay, frame) {
+            if (failed) {
+                throw failed;
+            }
+            worker.postMessage({ pixels: pixels.buffer, width, height, delay, frame }, [pixels.buffer]);
+        },
+        async finish() {
+            worker.postMessage({ finish: true });
+            try {
+                return await done;
+            } finally {
+                worker.terminate();
+            }
+        },
+        stop: () => worker.terminate(),
+    };
+}
+
+async function recordGif({ canvas, draw, pointer, onProgress, signal }) {
     const width = Math.round(canvas.width * gifScale);
     const height = Math.round(canvas.height * gifScale);
     const small = new OffscreenCanvas(width, height);
     const g = small.getContext('2d', { willReadFrequently: true });
     g.imageSmoothingQuality = 'high';
-    const gif = lib.GIFEncoder();
+    const encoder = gifWorker();
     const delays = gifDelays();
-    await eachTick(
-        draw,
-        pointer,
-        async (k) => {
-            if ((k - 1) % gifTicksAFrame === 0) {
-                g.drawImage(canvas, 0, 0, width, height);
-                const { data } = g.getImageData(0, 0, width, height);
-                const palette = lib.quantize(sampled(data, 3), 256);
-                const index = lib.applyPalette(data, palette);
-                gif.writeFrame(index, width, height, { palette, delay: delays[(k - 1) / gifTicksAFrame] * 10, repeat: 0 });
+    try {
+        await eachTick(
+            draw,
+            pointer,
+            async (k) => {
+                if ((k - 1) % gifTicksAFrame === 0) {
+                    g.drawImage(canvas, 0, 0, width, height);
+                    const { data } = g.getImageData(0, 0, width, height);
+                    const frame = (k - 1) / gifTicksAFrame;
+                    encoder.write(data, width, height, delays[frame] * 10, frame);
+                }
+                onProgress(k);
                 await new Promise((resolve) => setTimeout(resolve, 0)); // let the page paint its progress
-            }
-            onProgress(k);
-        },
-        signal,
-    );
-    gif.finish();
-    return { blob: new Blob([gif.bytes()], { type: 'image/gif' }), frames: delays.length, width, height };
+            },
+            signal,
+        );
+    } catch (error) {
+        encoder.stop();
+        throw error;
+    }
+    const bytes = await encoder.finish();
+    return { blob: new Blob([bytes], { type: 'image/gif' }), frames: delays.length, width, height };
 }
 
 // Records a clip. canvas: the page's; draw(frameState) puts a frame state's
@@ -172,7 +204,9 @@ async function recordGif(lib, { canvas, draw, pointer, onProgress, signal }) {
 // onProgress(k) after each tick; signal an AbortSignal that cancels it
 // (rejecting with Cancelled). Resolves to { blob, frames, width, height }.
 export async function recordRipple({ canvas, draw, pointer, format, codec, onProgress = () => {}, signal = null }) {
-    const lib = await import('../vendor/recording.js');
     const job = { canvas, draw, pointer, format, codec, onProgress, signal };
-    return format === 'gif' ? recordGif(lib, job) : recordVideo(lib, job);
+    if (format === 'gif') {
+        return recordGif(job);
+    }
+    return recordVideo(await import('../vendor/recording.js'), job);
 }
