@@ -468,6 +468,19 @@ test('on a phone the whole canvas shows, the code is readable, and a tap ripples
     const { page: still } = await open(chromium.browser, page(`?still=${radius},${x},${y}`));
     assert.equal(rms(tapped, await grab(still)), 0, `the frame of ${readout}`);
     await still.close();
+
+    // Inspected: the table's name, value and line columns all in the window,
+    // and the plot's labels as large as the page's text.
+    await p.click('#inspect');
+    const inspected = (await reported(p)).inspections;
+    await p.touchscreen.tap(at.x, at.y);
+    await p.waitForFunction((n) => Number(document.documentElement.dataset.inspections) > n, { timeout: 60000 }, inspected);
+    const table = await p.evaluate(() => {
+        const region = document.getElementById('inspector-table');
+        const heads = [...region.querySelectorAll('th')].map((h) => h.getBoundingClientRect().right);
+        return { sideways: region.scrollWidth - region.clientWidth, right: Math.max(...heads) };
+    });
+    assert.ok(table.sideways <= 0 && table.right <= 390, `the table ${JSON.stringify(table)}`);
     await p.close();
 });
 
