@@ -137,7 +137,7 @@ for (const [width, height, touch] of [
         }
         // 1:1 where its column (beside sources of at least 400 px from 1000 px
         // wide) and the window's height give it room; evenly smaller otherwise.
-        const room = Math.min(800, width < 1000 ? width - 32 : width - 48 - 400, ((height - 16) * 4) / 3);
+        const room = Math.min(800, width < 1000 ? width - 32 : width - 48 - 400, ((height - 48) * 4) / 3);
         assert.ok(Math.abs(seen.frame.width - Math.floor(room)) <= 1, `the frame ${JSON.stringify(seen.frame)}, room ${room}`);
         assert.ok(Math.abs(seen.frame.width * 3 - seen.frame.height * 4) < 2, JSON.stringify(seen.frame));
         assert.ok(Math.max(...seen.knobs.map((k) => k.slider)) <= 480, 'a slider no wider than 480 px');
