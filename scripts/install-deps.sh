@@ -14,7 +14,8 @@ test_packages=("${run_packages[@]}" libgtest-dev libbenchmark-dev libx11-dev lib
 command -v npm >/dev/null || test_packages+=(nodejs npm)
 command -v chromium >/dev/null || command -v chromium-browser >/dev/null ||
     test_packages+=(chromium)
-web_packages=(python3)
+web_packages=()
+command -v node >/dev/null || web_packages+=(nodejs)
 
 case "${1:-run}" in
     run) wanted=("${run_packages[@]}") ;;

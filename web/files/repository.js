@@ -1,10 +1,12 @@
-// The repository's own files, fetched from data/ beside the page, fresh
-// every time (an edit on disk shows on Revert) and never copied: the page
-// runs exactly what the program loads.
+// The repository's own files, fetched from data/ beside the page (or the
+// folder scripts/web.sh serves), fresh every time (an edit on disk shows on
+// Revert) and never copied: the page runs exactly what the program loads.
 
 import { fileNames } from '../program/program.js';
+import { folderOf, pairUrl } from './folder.js';
 
-const urlOf = (name) => `../data/${name}`;
+// From the folder scripts/web.sh serves, or data/ beside the page.
+const urlOf = (name) => pairUrl(folderOf(document), name);
 
 async function fetchFile(name) {
     const url = urlOf(name);

@@ -74,6 +74,7 @@ export async function pairOfAddress({ page, view, location }) {
 export async function loadRepository(c, pairOf, restoring = false) {
     const { page, knobs } = c;
     const repository = await fetchRepository();
+    c.known = { ...repository }; // the folder's texts as last read
     page.setRepository(repository);
     knobs.setRepository(repository.vertex, repository.fragment);
     const pair = await pairOf(repository);

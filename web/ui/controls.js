@@ -10,6 +10,7 @@
 import { readSources } from '../files/open.js';
 import { addressKey, forgetLink, loadRepository, showPair, start, usePicture } from '../page/start.js';
 import { editedTexts } from '../page/state.js';
+import { followServedFolder, saveToFolder } from '../page/folder.js';
 import { wireAddress, wireLeaving, wireRecord, wireShare } from './outputs.js';
 import { screenH, screenW, startsRipple } from '../program/program.js';
 
@@ -104,10 +105,12 @@ function wireSources(c) {
             ),
         ),
     );
-    $('save').addEventListener('click', () => {
-        editors.vertex.save();
-        editors.fragment.save();
-        c.drafts.keep(editedTexts(c));
+    $('save').addEventListener('click', async () => {
+        if (!(await saveToFolder(c))) {
+            editors.vertex.save();
+            editors.fragment.save();
+            c.drafts.keep(editedTexts(c));
+        }
     });
 }
 
@@ -290,5 +293,6 @@ export function createControls(parts) {
     wireRecord(c);
     wireAddress(c);
     wireLeaving(c);
+    followServedFolder(c);
     return { start: () => start(c), showError: (error) => showError(c.view, error) };
 }

@@ -202,6 +202,18 @@ function fileWords({ $ }) {
             $('edited').hidden = text === '';
         },
 
+        // A file of the pair changed on disk while the editor has edits of
+        // its own: the file's text beside them, and a way to take it.
+        showDiskChange({ words, text, take }) {
+            $('disk-words').textContent = words;
+            $('disk-text').textContent = text;
+            $('disk').hidden = false;
+            $('disk-take').onclick = () => {
+                $('disk').hidden = true;
+                take();
+            };
+        },
+
         // A ?still= that was not understood.
         showAddressError(text) {
             $('address').textContent = text;

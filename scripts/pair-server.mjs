@@ -1,0 +1,256 @@
+#!/usr/bin/env node
+// The page's local server: the repository's files for the page, and the
+// pair's folder (data/, or DIR) read, followed and written for the page it
+// served, and for nothing else.
+//
+//   GET  /...                 a file of the repository (nothing outside it)
+//   GET  /pair/NAME           one of the pair's three files in the folder
+//   GET  /pair/events?token=  a stream (server-sent events) of the names
+//                             whose files change on disk
+//   PUT  /pair/NAME           a file written whole or not at all (a
+//                             temporary file, then a rename), the file it
+//                             replaces kept as NAME~
+//
+// The page it serves (web/index.html) carries a token made at start; the
+// follow and write endpoints answer only a request that names the address
+// served in its Host (no DNS rebinding), comes from the page's own Origin
+// and carries that token. Anything else is refused with 403 and a line on
+// the console; a bad name, a file too large or a source that is not UTF-8
+// is refused (400, 413) and changes nothing. Bound to another host than
+// 127.0.0.1 the folder is read-only unless WRITE=1 asks for it by name.
+import { createServer } from 'node:http';
+import { randomBytes } from 'node:crypto';
+import { watch } from 'node:fs';
+import { copyFile, lstat, readFile, realpath, rename, rm, writeFile } from 'node:fs/promises';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+export const pairFiles = { 'myShaderVert.glsl': 'source', 'myShaderFrag2.glsl': 'source', 'bg0.png': 'picture' };
+export const limits = { source: 1 << 20, picture: 64 << 20 };
+
+const types = {
+    '.html': 'text/html; charset=utf-8',
+    '.js': 'text/javascript; charset=utf-8',
+    '.mjs': 'text/javascript; charset=utf-8',
+    '.css': 'text/css; charset=utf-8',
+    '.glsl': 'text/plain; charset=utf-8',
+    '.png': 'image/png',
+    '.svg': 'image/svg+xml',
+    '.json': 'application/json',
+};
+
+// A request's body, or null past `limit` bytes.
+function bodyOf(request, limit) {
+    return new Promise((resolve, reject) => {
+        const chunks = [];
+        let size = 0;
+        request.on('data', (chunk) => {
+            size += chunk.length;
+            if (size <= limit) {
+                chunks.push(chunk);
+            }
+        });
+        request.on('end', () => resolve(size > limit ? null : Buffer.concat(chunks)));
+        request.on('error', reject);
+    });
+}
+
+const isUtf8 = (bytes) => {
+    try {
+        new TextDecoder('utf-8', { fatal: true }).decode(bytes);
+        return true;
+    } catch {
+        return false;
+    }
+};
+
+// root: the repository; dir: the pair's folder; writable: whether the page
+// may write it. log(line) hears every refusal.
+export function createPairServer({ root, dir, host = '127.0.0.1', port = 0, writable = true, log = console.log }) {
+    const token = randomBytes(24).toString('hex');
+    const state = { address: null, followers: new Set(), watcher: null, folder: null };
+    const refuse = (response, status, why, request) => {
+        log(`pair server: refused ${request.method} ${request.url} (${status}): ${why}`);
+        response.writeHead(status, { 'content-type': 'text/plain; charset=utf-8' }).end(`${why}\n`);
+    };
+    // Whether a request names the address served in its Host.
+    const ownHost = (request) => [`${state.shown}:${state.address.port}`, `localhost:${state.address.port}`].includes(request.headers.host);
+    // The page's own: its Host the address served, its Origin the same, and the token.
+    const ownPage = (request, given) => {
+        const served = `${state.shown}:${state.address.port}`;
+        const hostOk = ownHost(request);
+        const origin = request.headers.origin;
+        const originOk =
+            origin === undefined
+                ? request.method === 'GET'
+                : [`http://${served}`, `http://localhost:${state.address.port}`].includes(origin);
+        if (!hostOk) {
+            return 'the Host header does not name this server';
+        }
+        if (!originOk) {
+            return "the request does not come from this server's page";
+        }
+        return given === token ? null : 'the request does not carry the page token';
+    };
+    async function fileAt(name) {
+        const file = path.join(state.folder, name);
+        const info = await lstat(file).catch(() => null);
+        if (info && info.isSymbolicLink()) {
+            const target = await realpath(file).catch(() => null);
+            if (!target || path.dirname(target) !== state.folder) {
+                return { file, outside: true };
+            }
+        }
+        return { file, outside: false };
+    }
+    async function put(request, response, name) {
+        const why = ownPage(request, request.headers['x-pair-token']);
+        if (why) {
+            return refuse(response, 403, why, request);
+        }
+        if (!writable) {
+            return refuse(response, 403, 'this server serves the folder read-only (WRITE=1 asks for writes)', request);
+        }
+        const kind = pairFiles[name];
+        if (!kind) {
+            return refuse(response, 400, `only ${Object.keys(pairFiles).join(', ')} can be written`, request);
+        }
+        const { file, outside } = await fileAt(name);
+        if (outside) {
+            return refuse(response, 403, `${name} is a link out of the folder`, request);
+        }
+        const body = await bodyOf(request, limits[kind]);
+        if (body === null) {
+            return refuse(response, 413, `${name} is larger than ${limits[kind] >> 20} MiB`, request);
+        }
+        if (kind === 'source' && !isUtf8(body)) {
+            return refuse(response, 400, `${name} is not UTF-8 text`, request);
+        }
+        const temporary = path.join(state.folder, `.${name}.${randomBytes(6).toString('hex')}.tmp`);
+        try {
+            await writeFile(temporary, body, { flag: 'wx' });
+            if (await lstat(file).catch(() => null)) {
+                await copyFile(file, `${file}~`);
+            }
+            await rename(temporary, file);
+        } catch (error) {
+            await rm(temporary, { force: true });
+            return refuse(response, 500, `${name} could not be written (${error.code || error.message})`, request);
+        }
+        response
+            .writeHead(200, { 'content-type': 'application/json' })
+            .end(JSON.stringify({ saved: name, folder: state.folderName, bytes: body.length }));
+    }
+    async function getPair(request, response, name) {
+        if (!pairFiles[name]) {
+            return refuse(response, 404, `${name} is not a file of the pair`, request);
+        }
+        const { file, outside } = await fileAt(name);
+        if (outside) {
+            return refuse(response, 403, `${name} is a link out of the folder`, request);
+        }
+        try {
+            const body = await readFile(file);
+            response.writeHead(200, { 'content-type': types[path.extname(name)], 'cache-control': 'no-store' }).end(body);
+        } catch {
+            refuse(response, 404, `${name} is not in the folder`, request);
+        }
+    }
+    function follow(request, response, url) {
+        const why = ownPage(request, url.searchParams.get('token'));
+        if (why) {
+            return refuse(response, 403, why, request);
+        }
+        response.writeHead(200, { 'content-type': 'text/event-stream', 'cache-control': 'no-store', connection: 'keep-alive' });
+        response.write(': following\n\n');
+        state.followers.add(response);
+        request.on('close', () => state.followers.delete(response));
+    }
+    async function getFile(request, response, url) {
+        const asked = decodeURIComponent(url.pathname);
+        const file = path.resolve(root, '.' + (asked.endsWith('/') ? `${asked}index.html` : asked));
+        if (file !== root && !file.startsWith(root + path.sep)) {
+            return refuse(response, 403, 'outside the repository', request);
+        }
+        try {
+            let body = await readFile(file);
+            if (file === path.join(root, 'web', 'index.html') && ownHost(request)) {
+                // The page's token, its folder's name, and whether it may write.
+                const meta = `<meta name="pair-server" content="${token}" data-folder="${state.folderName}" data-writable="${writable}">`;
+                body = Buffer.from(String(body).replace('<head>', `<head>\n  ${meta}`));
+            }
+            response
+                .writeHead(200, { 'content-type': types[path.extname(file)] || 'application/octet-stream', 'cache-control': 'no-store' })
+                .end(body);
+        } catch {
+            response.writeHead(404).end();
+        }
+    }
+    const server = createServer((request, response) => {
+        const url = new URL(request.url, 'http://server');
+        const pair = /^\/pair\/([^/]+)$/.exec(url.pathname);
+        const handle =
+            url.pathname === '/pair/events' && request.method === 'GET'
+                ? follow(request, response, url)
+                : pair && request.method === 'PUT'
+                  ? put(request, response, decodeURIComponent(pair[1]))
+                  : pair && request.method === 'GET'
+                    ? getPair(request, response, decodeURIComponent(pair[1]))
+                    : request.method === 'GET'
+                      ? getFile(request, response, url)
+                      : refuse(response, 405, `${request.method} is not served here`, request);
+        Promise.resolve(handle).catch((error) => refuse(response, 500, error.message, request));
+    });
+    return {
+        token,
+        async listen() {
+            state.folder = await realpath(dir);
+            state.folderName = path.relative(root, state.folder) || '.';
+            await new Promise((resolve, reject) => {
+                server.once('error', reject);
+                server.listen(port, host, resolve);
+            });
+            state.address = server.address();
+            state.shown = ['0.0.0.0', '::', ''].includes(host) ? '127.0.0.1' : host;
+            // A change of a pair's file, told to every page that follows.
+            state.watcher = watch(state.folder, (event, name) => {
+                if (name && pairFiles[name]) {
+                    for (const follower of state.followers) {
+                        follower.write(`data: ${JSON.stringify({ name })}\n\n`);
+                    }
+                }
+            });
+            return { url: `http://${state.shown}:${state.address.port}/web/`, port: state.address.port };
+        },
+        close() {
+            state.watcher?.close();
+            state.followers.forEach((f) => f.end());
+            server.close();
+            server.closeAllConnections?.();
+        },
+    };
+}
+
+// As a command: scripts/web.sh runs it.
+if (process.argv[1] && fileURLToPath(import.meta.url) === path.resolve(process.argv[1])) {
+    const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
+    const host = process.env.HOST || '127.0.0.1';
+    const local = ['127.0.0.1', 'localhost', '::1'].includes(host);
+    const writable = local || process.env.WRITE === '1';
+    const dir = path.resolve(process.env.DIR || path.join(root, 'data'));
+    const server = createPairServer({ root, dir, host, port: Number(process.env.PORT || 8000), writable });
+    try {
+        const { url } = await server.listen();
+        console.log(`shader demo page: ${url}  (the pair's folder: ${dir}${writable ? '' : ', read-only'}; Ctrl-C stops it)`);
+        if (!local) {
+            console.log('web.sh: serving the whole repository to every network this machine is on');
+        }
+    } catch (error) {
+        const probe = createServer();
+        const free = await new Promise((resolve) => probe.listen(0, host, () => resolve(probe.address().port))).catch(() => null);
+        probe.close();
+        const hint = free ? `; port ${free} is free: PORT=${free} bash scripts/web.sh` : '';
+        console.error(`web.sh: cannot listen on ${host}:${process.env.PORT || 8000} (${error.code || error.message})${hint}`);
+        process.exit(1);
+    }
+}
