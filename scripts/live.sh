@@ -16,7 +16,7 @@ dir=${1:-data}
 dir=$(cd "$dir" && pwd)
 [ -n "${DISPLAY:-}" ] || { echo "live.sh: needs a display (DISPLAY is not set)" >&2; exit 1; }
 scripts/install-deps.sh run
-cmake --preset default >/dev/null
+[ -f build/CMakeCache.txt ] || cmake --preset default >/dev/null
 cmake --build --preset default -j "$(nproc)" --target shaderdemo >/dev/null
 
 files=(myShaderVert.glsl myShaderFrag2.glsl bg0.png)

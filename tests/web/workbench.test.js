@@ -233,7 +233,7 @@ test('a source the reader cannot parse but the compiler builds still draws; the 
     const note = await p.$eval('#reader-note', (e) => (e.hidden ? '' : e.textContent));
     assert.match(
         note,
-        /myShaderFrag2\.glsl, line \d+: the preprocessor stopped: .*Its knobs and its loop count are off; the pair still builds and draws/,
+        /myShaderFrag2\.glsl, line \d+: the preprocessor stopped: .*Its knobs are off until the reader can read it; the build says whether the pair draws/,
     );
     const line = Number(/line (\d+)/.exec(note)[1]);
     const lines = (await p.$eval('#fragment', (e) => e.value)).split('\n');
