@@ -172,6 +172,22 @@ test('the page served so follows the folder and saves to it: a file changed on d
         assert.match(await p.$eval('#open-status', (e) => e.textContent), /^saved myShaderFrag2\.glsl to .+\/$/);
         assert.equal(await readFile(path.join(s.dir, 'myShaderFrag2.glsl'), 'utf8'), own);
         assert.equal(await readFile(path.join(s.dir, 'myShaderFrag2.glsl~'), 'utf8'), onDisk);
+        // A pair the program would refuse is written only once confirmed: declined, nothing changes.
+        const refused = own.replace('const float highlight = 0.3;', 'const highp float highlight = 0.3;');
+        await edit(p, 'fragment', refused);
+        const asked = new Promise((resolve) =>
+            p.once('dialog', async (dialog) => {
+                resolve(dialog.message());
+                await dialog.dismiss();
+            }),
+        );
+        await p.click('#save');
+        assert.match(
+            await asked,
+            /The program would refuse this pair:\nmyShaderFrag2\.glsl, line \d+: the program would refuse this: "highp"/,
+        );
+        await p.waitForFunction(() => /^not saved: /.test(document.getElementById('open-status').textContent), { timeout: 60000 });
+        assert.equal(await readFile(path.join(s.dir, 'myShaderFrag2.glsl'), 'utf8'), own, 'the folder keeps the file');
         await p.close();
     } finally {
         await chromium.close();

@@ -107,7 +107,10 @@ export function estimateFrameCost(timePatch, budgetMs = frameBudgetMs) {
     if (estimate > budgetMs / pixelShare && estimate <= budgetMs) {
         estimate = Math.min(estimate, measure(last).ms);
     }
-    return { ms: estimate, slow: estimate > budgetMs, patches };
+    // The figure the page says is the median of three draws of that patch,
+    // so that it holds from one load to the next.
+    const said = estimate > budgetMs ? estimate : [estimate, measure(last).ms, measure(last).ms].sort((a, b) => a - b)[1];
+    return { ms: said, slow: estimate > budgetMs, patches };
 }
 
 export function formatMs(ms) {
