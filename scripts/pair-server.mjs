@@ -64,167 +64,178 @@ const isUtf8 = (bytes) => {
     }
 };
 
+// A refusal: its status, why, and a line on the console.
+function refuse(srv, response, status, why, request) {
+    srv.log(`pair server: refused ${request.method} ${request.url} (${status}): ${why}`);
+    response.writeHead(status, { 'content-type': 'text/plain; charset=utf-8' }).end(`${why}\n`);
+}
+
+// Whether a request names the address served in its Host.
+const ownHost = (srv, request) => [`${srv.shown}:${srv.address.port}`, `localhost:${srv.address.port}`].includes(request.headers.host);
+
+// Why a request is not its own page's (its Host the address served, its
+// Origin the same, and the token), or null.
+function notOwnPage(srv, request, given) {
+    const origins = [`http://${srv.shown}:${srv.address.port}`, `http://localhost:${srv.address.port}`];
+    const origin = request.headers.origin;
+    if (!ownHost(srv, request)) {
+        return 'the Host header does not name this server';
+    }
+    if (origin === undefined ? request.method !== 'GET' : !origins.includes(origin)) {
+        return "the request does not come from this server's page";
+    }
+    return given === srv.token ? null : 'the request does not carry the page token';
+}
+
+// A file of the pair in the folder, and whether it is a link out of it.
+async function fileAt(srv, name) {
+    const file = path.join(srv.folder, name);
+    const info = await lstat(file).catch(() => null);
+    if (info && info.isSymbolicLink()) {
+        const target = await realpath(file).catch(() => null);
+        return { file, outside: !target || path.dirname(target) !== srv.folder };
+    }
+    return { file, outside: false };
+}
+
+// Why a write of `name` is refused, as [status, why], or null.
+async function writeRefusal(srv, request, name) {
+    const why = notOwnPage(srv, request, request.headers['x-pair-token']);
+    if (why) {
+        return [403, why];
+    }
+    if (!srv.writable) {
+        return [403, 'this server serves the folder read-only (WRITE=1 asks for writes)'];
+    }
+    if (!pairFiles[name]) {
+        return [400, `only ${Object.keys(pairFiles).join(', ')} can be written`];
+    }
+    return (await fileAt(srv, name)).outside ? [403, `${name} is a link out of the folder`] : null;
+}
+
+// A file written whole: a temporary file beside it, the old one kept as NAME~, a rename.
+async function put(srv, request, response, name) {
+    const refused = await writeRefusal(srv, request, name);
+    if (refused) {
+        return refuse(srv, response, ...refused, request);
+    }
+    const kind = pairFiles[name];
+    const body = await bodyOf(request, limits[kind]);
+    if (body === null) {
+        return refuse(srv, response, 413, `${name} is larger than ${limits[kind] >> 20} MiB`, request);
+    }
+    if (kind === 'source' && !isUtf8(body)) {
+        return refuse(srv, response, 400, `${name} is not UTF-8 text`, request);
+    }
+    const { file } = await fileAt(srv, name);
+    const temporary = path.join(srv.folder, `.${name}.${randomBytes(6).toString('hex')}.tmp`);
+    try {
+        await writeFile(temporary, body, { flag: 'wx' });
+        if (await lstat(file).catch(() => null)) {
+            await copyFile(file, `${file}~`);
+        }
+        await rename(temporary, file);
+    } catch (error) {
+        await rm(temporary, { force: true });
+        return refuse(srv, response, 500, `${name} could not be written (${error.code || error.message})`, request);
+    }
+    const saved = JSON.stringify({ saved: name, folder: srv.folderName, bytes: body.length });
+    response.writeHead(200, { 'content-type': 'application/json' }).end(saved);
+}
+
+async function getPair(srv, request, response, name) {
+    if (!pairFiles[name]) {
+        return refuse(srv, response, 404, `${name} is not a file of the pair`, request);
+    }
+    const { file, outside } = await fileAt(srv, name);
+    if (outside) {
+        return refuse(srv, response, 403, `${name} is a link out of the folder`, request);
+    }
+    try {
+        const body = await readFile(file);
+        response.writeHead(200, { 'content-type': types[path.extname(name)], 'cache-control': 'no-store' }).end(body);
+    } catch {
+        refuse(srv, response, 404, `${name} is not in the folder`, request);
+    }
+}
+
+function follow(srv, request, response, url) {
+    const why = notOwnPage(srv, request, url.searchParams.get('token'));
+    if (why) {
+        return refuse(srv, response, 403, why, request);
+    }
+    response.writeHead(200, { 'content-type': 'text/event-stream', 'cache-control': 'no-store', connection: 'keep-alive' });
+    response.write(': following\n\n');
+    srv.followers.add(response);
+    request.on('close', () => srv.followers.delete(response));
+}
+
+// A file of the repository; the page's own carries its token, its folder's
+// name and whether it may write, where it is asked for under this server's name.
+async function getFile(srv, request, response, url) {
+    const asked = decodeURIComponent(url.pathname);
+    const file = path.resolve(srv.root, '.' + (asked.endsWith('/') ? `${asked}index.html` : asked));
+    if (file !== srv.root && !file.startsWith(srv.root + path.sep)) {
+        return refuse(srv, response, 403, 'outside the repository', request);
+    }
+    try {
+        let body = await readFile(file);
+        if (file === path.join(srv.root, 'web', 'index.html') && ownHost(srv, request)) {
+            const meta = `<meta name="pair-server" content="${srv.token}" data-folder="${srv.folderName}" data-writable="${srv.writable}">`;
+            body = Buffer.from(String(body).replace('<head>', `<head>\n  ${meta}`));
+        }
+        const type = types[path.extname(file)] || 'application/octet-stream';
+        response.writeHead(200, { 'content-type': type, 'cache-control': 'no-store' }).end(body);
+    } catch {
+        response.writeHead(404).end();
+    }
+}
+
+function route(srv, request, response) {
+    const url = new URL(request.url, 'http://server');
+    const pair = /^\/pair\/([^/]+)$/.exec(url.pathname);
+    const name = pair && decodeURIComponent(pair[1]);
+    if (url.pathname === '/pair/events' && request.method === 'GET') {
+        return follow(srv, request, response, url);
+    }
+    if (pair && request.method === 'PUT') {
+        return put(srv, request, response, name);
+    }
+    if (request.method === 'GET') {
+        return pair ? getPair(srv, request, response, name) : getFile(srv, request, response, url);
+    }
+    return refuse(srv, response, 405, `${request.method} is not served here`, request);
+}
+
 // root: the repository; dir: the pair's folder; writable: whether the page
 // may write it. log(line) hears every refusal.
 export function createPairServer({ root, dir, host = '127.0.0.1', port = 0, writable = true, log = console.log }) {
-    const token = randomBytes(24).toString('hex');
-    const state = { address: null, followers: new Set(), watcher: null, folder: null };
-    const refuse = (response, status, why, request) => {
-        log(`pair server: refused ${request.method} ${request.url} (${status}): ${why}`);
-        response.writeHead(status, { 'content-type': 'text/plain; charset=utf-8' }).end(`${why}\n`);
-    };
-    // Whether a request names the address served in its Host.
-    const ownHost = (request) => [`${state.shown}:${state.address.port}`, `localhost:${state.address.port}`].includes(request.headers.host);
-    // The page's own: its Host the address served, its Origin the same, and the token.
-    const ownPage = (request, given) => {
-        const served = `${state.shown}:${state.address.port}`;
-        const hostOk = ownHost(request);
-        const origin = request.headers.origin;
-        const originOk =
-            origin === undefined
-                ? request.method === 'GET'
-                : [`http://${served}`, `http://localhost:${state.address.port}`].includes(origin);
-        if (!hostOk) {
-            return 'the Host header does not name this server';
-        }
-        if (!originOk) {
-            return "the request does not come from this server's page";
-        }
-        return given === token ? null : 'the request does not carry the page token';
-    };
-    async function fileAt(name) {
-        const file = path.join(state.folder, name);
-        const info = await lstat(file).catch(() => null);
-        if (info && info.isSymbolicLink()) {
-            const target = await realpath(file).catch(() => null);
-            if (!target || path.dirname(target) !== state.folder) {
-                return { file, outside: true };
-            }
-        }
-        return { file, outside: false };
-    }
-    async function put(request, response, name) {
-        const why = ownPage(request, request.headers['x-pair-token']);
-        if (why) {
-            return refuse(response, 403, why, request);
-        }
-        if (!writable) {
-            return refuse(response, 403, 'this server serves the folder read-only (WRITE=1 asks for writes)', request);
-        }
-        const kind = pairFiles[name];
-        if (!kind) {
-            return refuse(response, 400, `only ${Object.keys(pairFiles).join(', ')} can be written`, request);
-        }
-        const { file, outside } = await fileAt(name);
-        if (outside) {
-            return refuse(response, 403, `${name} is a link out of the folder`, request);
-        }
-        const body = await bodyOf(request, limits[kind]);
-        if (body === null) {
-            return refuse(response, 413, `${name} is larger than ${limits[kind] >> 20} MiB`, request);
-        }
-        if (kind === 'source' && !isUtf8(body)) {
-            return refuse(response, 400, `${name} is not UTF-8 text`, request);
-        }
-        const temporary = path.join(state.folder, `.${name}.${randomBytes(6).toString('hex')}.tmp`);
-        try {
-            await writeFile(temporary, body, { flag: 'wx' });
-            if (await lstat(file).catch(() => null)) {
-                await copyFile(file, `${file}~`);
-            }
-            await rename(temporary, file);
-        } catch (error) {
-            await rm(temporary, { force: true });
-            return refuse(response, 500, `${name} could not be written (${error.code || error.message})`, request);
-        }
-        response
-            .writeHead(200, { 'content-type': 'application/json' })
-            .end(JSON.stringify({ saved: name, folder: state.folderName, bytes: body.length }));
-    }
-    async function getPair(request, response, name) {
-        if (!pairFiles[name]) {
-            return refuse(response, 404, `${name} is not a file of the pair`, request);
-        }
-        const { file, outside } = await fileAt(name);
-        if (outside) {
-            return refuse(response, 403, `${name} is a link out of the folder`, request);
-        }
-        try {
-            const body = await readFile(file);
-            response.writeHead(200, { 'content-type': types[path.extname(name)], 'cache-control': 'no-store' }).end(body);
-        } catch {
-            refuse(response, 404, `${name} is not in the folder`, request);
-        }
-    }
-    function follow(request, response, url) {
-        const why = ownPage(request, url.searchParams.get('token'));
-        if (why) {
-            return refuse(response, 403, why, request);
-        }
-        response.writeHead(200, { 'content-type': 'text/event-stream', 'cache-control': 'no-store', connection: 'keep-alive' });
-        response.write(': following\n\n');
-        state.followers.add(response);
-        request.on('close', () => state.followers.delete(response));
-    }
-    async function getFile(request, response, url) {
-        const asked = decodeURIComponent(url.pathname);
-        const file = path.resolve(root, '.' + (asked.endsWith('/') ? `${asked}index.html` : asked));
-        if (file !== root && !file.startsWith(root + path.sep)) {
-            return refuse(response, 403, 'outside the repository', request);
-        }
-        try {
-            let body = await readFile(file);
-            if (file === path.join(root, 'web', 'index.html') && ownHost(request)) {
-                // The page's token, its folder's name, and whether it may write.
-                const meta = `<meta name="pair-server" content="${token}" data-folder="${state.folderName}" data-writable="${writable}">`;
-                body = Buffer.from(String(body).replace('<head>', `<head>\n  ${meta}`));
-            }
-            response
-                .writeHead(200, { 'content-type': types[path.extname(file)] || 'application/octet-stream', 'cache-control': 'no-store' })
-                .end(body);
-        } catch {
-            response.writeHead(404).end();
-        }
-    }
-    const server = createServer((request, response) => {
-        const url = new URL(request.url, 'http://server');
-        const pair = /^\/pair\/([^/]+)$/.exec(url.pathname);
-        const handle =
-            url.pathname === '/pair/events' && request.method === 'GET'
-                ? follow(request, response, url)
-                : pair && request.method === 'PUT'
-                  ? put(request, response, decodeURIComponent(pair[1]))
-                  : pair && request.method === 'GET'
-                    ? getPair(request, response, decodeURIComponent(pair[1]))
-                    : request.method === 'GET'
-                      ? getFile(request, response, url)
-                      : refuse(response, 405, `${request.method} is not served here`, request);
-        Promise.resolve(handle).catch((error) => refuse(response, 500, error.message, request));
-    });
+    const srv = { root, writable, log, token: randomBytes(24).toString('hex'), followers: new Set(), watcher: null };
+    const server = createServer((request, response) =>
+        Promise.resolve(route(srv, request, response)).catch((error) => refuse(srv, response, 500, error.message, request)),
+    );
     return {
-        token,
+        token: srv.token,
         async listen() {
-            state.folder = await realpath(dir);
-            state.folderName = path.relative(root, state.folder) || '.';
+            srv.folder = await realpath(dir);
+            srv.folderName = path.relative(root, srv.folder) || '.';
             await new Promise((resolve, reject) => {
                 server.once('error', reject);
                 server.listen(port, host, resolve);
             });
-            state.address = server.address();
-            state.shown = ['0.0.0.0', '::', ''].includes(host) ? '127.0.0.1' : host;
+            srv.address = server.address();
+            srv.shown = ['0.0.0.0', '::', ''].includes(host) ? '127.0.0.1' : host;
             // A change of a pair's file, told to every page that follows.
-            state.watcher = watch(state.folder, (event, name) => {
-                if (name && pairFiles[name]) {
-                    for (const follower of state.followers) {
-                        follower.write(`data: ${JSON.stringify({ name })}\n\n`);
-                    }
+            srv.watcher = watch(srv.folder, (event, changed) => {
+                if (changed && pairFiles[changed]) {
+                    srv.followers.forEach((follower) => follower.write(`data: ${JSON.stringify({ name: changed })}\n\n`));
                 }
             });
-            return { url: `http://${state.shown}:${state.address.port}/web/`, port: state.address.port };
+            return { url: `http://${srv.shown}:${srv.address.port}/web/`, port: srv.address.port };
         },
         close() {
-            state.watcher?.close();
-            state.followers.forEach((f) => f.end());
+            srv.watcher?.close();
+            srv.followers.forEach((f) => f.end());
             server.close();
             server.closeAllConnections?.();
         },
