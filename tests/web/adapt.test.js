@@ -230,6 +230,9 @@ test("an array indexed by what is neither a constant nor a loop index is named i
     assert.match(d.message, /appendix A/);
     assert.equal([d.line, body('k').slice(d.from, d.to)].join(' '), '6 k');
     assert.ok(precheck(body('k', 'uniform '), 'fragment'), 'a uniform array in the fragment stage');
+    const vector =
+        '#version 120\nvoid main() {\n    vec4 v = vec4(1.0);\n    int k = int(gl_FragCoord.x);\n    gl_FragColor = vec4(v[k]);\n}';
+    assert.match(precheck(vector, 'fragment')?.message ?? '', /a vector or a matrix only with constants/, 'a vector too');
     assert.equal(
         precheck(body('k', 'uniform ').replace('gl_FragColor = vec4', 'gl_Position = vec4'), 'vertex'),
         null,

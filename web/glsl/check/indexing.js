@@ -1,18 +1,20 @@
-// GLSL ES 1.00's appendix A: WebGL 1 indexes an array only with a
-// constant-index-expression (constants, and the indices of the for loops
-// around it), but for a uniform array in the vertex stage. The program's
-// GLSL takes any int index.
+// GLSL ES 1.00's appendix A: WebGL 1 indexes an array, a vector or a
+// matrix only with a constant-index-expression (constants, and the indices
+// of the for loops around it), but for a uniform in the vertex stage. The
+// program's GLSL takes any int index.
 
 import { evaluate } from '../source/evaluate.js';
-import { ancestorsOf, isConst, qualifiersOf, visitTree } from '../source/tree.js';
+import { ancestorsOf, isConst, qualifiersOf, typeOf, visitTree } from '../source/tree.js';
 
 const message =
-    'indexes an array only with constants and the indices of the loops around it (GLSL ES 1.00, appendix A), and this index is neither';
+    'indexes an array, a vector or a matrix only with constants and the indices of the loops around it (GLSL ES 1.00, appendix A), and this index is neither';
+
+const indexable = (type) => /^(vec|ivec|bvec|mat)\d/.test(type || '');
 
 // { problems, edits } of a reading's array indices in one stage.
 export function arrayIndexing(reading, { stage }) {
     const known = new Map(); // const names, as they are declared
-    const arrays = new Map(); // array name -> whether it is a uniform
+    const arrays = new Map(); // name of an array, vector or matrix -> whether it is a uniform
     const problems = [];
     visitTree(reading.tree.program, {
         declarator_list: (list) => {
@@ -20,7 +22,7 @@ export function arrayIndexing(reading, { stage }) {
                 if (isConst(list)) {
                     known.set(d.identifier.identifier, NaN);
                 }
-                if (d.quantifier) {
+                if (d.quantifier || indexable(typeOf(list))) {
                     arrays.set(d.identifier.identifier, qualifiersOf(list).includes('uniform'));
                 }
             }
