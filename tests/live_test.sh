@@ -22,9 +22,11 @@ window_now() {
     program=$(pgrep -P "$live" -f build/shaderdemo | tail -n 1) || return 1
     xdotool search --onlyvisible --pid "$program" 2>/dev/null | head -n 1
 }
-# The colour at window pixel (400, 300) of the program's window, "r,g,b".
+# The colour at window pixel (400, 300) of the program's window, "r,g,b",
+# or nothing: import once waited for ever on a window just mapped (in a
+# loaded CI run), so each read has a guard of its own and is tried again.
 colour() {
-    import -window "$1" -crop 1x1+400+300 +repage -depth 8 txt:- 2>/dev/null | awk -F'[()]' 'NR == 2 { print $2 }' | cut -d, -f1-3
+    timeout 10 import -window "$1" -crop 1x1+400+300 +repage -depth 8 txt:- 2>/dev/null | awk -F'[()]' 'NR == 2 { print $2 }' | cut -d, -f1-3 || true
 }
 # Waits (300 s at most, a guard against a hang) until `$1` holds; says $2 where it never does.
 until_true() {
