@@ -24,20 +24,10 @@ import { watch } from 'node:fs';
 import { copyFile, lstat, readFile, realpath, rename, rm, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { contentTypes as types } from '../testkit/server.js';
 
 export const pairFiles = { 'myShaderVert.glsl': 'source', 'myShaderFrag2.glsl': 'source', 'bg0.png': 'picture' };
 export const limits = { source: 1 << 20, picture: 64 << 20 };
-
-const types = {
-    '.html': 'text/html; charset=utf-8',
-    '.js': 'text/javascript; charset=utf-8',
-    '.mjs': 'text/javascript; charset=utf-8',
-    '.css': 'text/css; charset=utf-8',
-    '.glsl': 'text/plain; charset=utf-8',
-    '.png': 'image/png',
-    '.svg': 'image/svg+xml',
-    '.json': 'application/json',
-};
 
 // A request's body, or null past `limit` bytes.
 function bodyOf(request, limit) {

@@ -7,13 +7,17 @@ import { fileURLToPath } from 'node:url';
 
 export const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 
-const types = {
+// The content types of the repository's files, by extension (the kit's
+// server and the page's own, scripts/pair-server.mjs).
+export const contentTypes = {
     '.html': 'text/html; charset=utf-8',
     '.js': 'text/javascript; charset=utf-8',
+    '.mjs': 'text/javascript; charset=utf-8',
     '.css': 'text/css; charset=utf-8',
     '.glsl': 'text/plain; charset=utf-8',
     '.png': 'image/png',
     '.svg': 'image/svg+xml',
+    '.json': 'application/json',
 };
 
 // Serves files below the repository, nothing outside it. Resolves to the base URL.
@@ -27,7 +31,7 @@ export function serve() {
         }
         try {
             const body = await readFile(file);
-            response.writeHead(200, { 'content-type': types[path.extname(file)] || 'application/octet-stream' });
+            response.writeHead(200, { 'content-type': contentTypes[path.extname(file)] || 'application/octet-stream' });
             response.end(body);
         } catch {
             response.writeHead(404).end();

@@ -17,11 +17,12 @@ async function fetchFile(name) {
     return response;
 }
 
+// One of the program's sources, by its file name.
+export const fetchSource = async (name) => (await fetchFile(name)).text();
+
 // The program's two sources: { vertex, fragment }.
 export async function fetchRepository() {
-    const [vertex, fragment] = await Promise.all(
-        [fileNames.vertex, fileNames.fragment].map(async (name) => (await fetchFile(name)).text()),
-    );
+    const [vertex, fragment] = await Promise.all([fileNames.vertex, fileNames.fragment].map(fetchSource));
     return { vertex, fragment };
 }
 

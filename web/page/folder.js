@@ -9,7 +9,7 @@ import { checkSource } from '../glsl/check/index.js';
 import { read } from '../glsl/reader.js';
 import { fileNames } from '../program/program.js';
 import { followFolder, folderOf, writeFile } from '../files/folder.js';
-import { fetchPicture, fetchRepository } from '../files/repository.js';
+import { fetchPicture, fetchSource } from '../files/repository.js';
 import { showPair, usePicture } from './start.js';
 
 const stageOf = { [fileNames.vertex]: 'vertex', [fileNames.fragment]: 'fragment' };
@@ -61,7 +61,7 @@ export async function saveToFolder(c) {
 // own, else offered beside them.
 async function takeSource(c, served, name) {
     const stage = stageOf[name];
-    const text = (await fetchRepository())[stage];
+    const text = await fetchSource(name);
     if (text === c.known[stage] || text === c.editors[stage].text) {
         c.known[stage] = text;
         return;

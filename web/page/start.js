@@ -37,7 +37,7 @@ export function showPair({ page, editors, knobs, drafts, location }, pair, note 
     }
     knobs.sync();
     page.edit(note);
-    drafts.save(addressKey(location), { vertex: editors.vertex.text, fragment: editors.fragment.text });
+    keepDraft({ drafts, editors, location });
 }
 
 // The address no longer describes the pair shown (Revert, files opened): its
@@ -98,6 +98,11 @@ export async function loadRepository(c, pairOf, restoring = false) {
 
 // The key of an address's drafts: the page's path, its query and its #pair=.
 export const addressKey = (location) => location.pathname + location.search + location.hash;
+
+// The editors' texts kept as the address's draft (or its draft dropped,
+// where they exist elsewhere).
+export const keepDraft = ({ drafts, editors, location }) =>
+    drafts.save(addressKey(location), { vertex: editors.vertex.text, fragment: editors.fragment.text });
 
 // The repository's files, or the pair of a shared link, and bg0.png.
 export async function start(c) {

@@ -8,7 +8,7 @@
 // control keeps (wireRecord).
 
 import { readSources } from '../files/open.js';
-import { addressKey, forgetLink, loadRepository, showPair, start, usePicture } from '../page/start.js';
+import { forgetLink, keepDraft, loadRepository, showPair, start, usePicture } from '../page/start.js';
 import { editedTexts } from '../page/state.js';
 import { followServedFolder, saveToFolder } from '../page/folder.js';
 import { wireAddress, wireLeaving, wireRecord, wireShare } from './outputs.js';
@@ -53,7 +53,7 @@ function wireSources(c) {
             onChange: () => {
                 knobs.sync();
                 page.edit();
-                c.drafts.save(addressKey(c.location), editedTexts(c));
+                keepDraft(c);
             },
         });
     }
@@ -61,7 +61,7 @@ function wireSources(c) {
         onTurn: (turn) => page.turn(turn),
         onRest: () => {
             page.rest();
-            c.drafts.save(addressKey(c.location), editedTexts(c));
+            keepDraft(c);
         },
     });
     $('open').addEventListener('change', (event) => {

@@ -4,6 +4,7 @@
 // source takes WebGL's EXT_shader_texture_lod once adapted.
 
 import { inDirective } from '../source/facts.js';
+import { droppedLines } from '../source/preprocess.js';
 import { keptLines } from '../source/reading.js';
 import { wordsFor } from './language.js';
 import { afterRules, directiveRule, nameRules, numberRule, operatorRule, policies } from './tokens.js';
@@ -11,12 +12,8 @@ import { policiesOf } from './words.js';
 import { rules130, samplersOf } from './version130.js';
 
 // Lines of the user's text that the preprocessor (given the program's
-// macros) dropped: blank in the expanded text, not in the user's.
-function inactiveLines(reading) {
-    const expanded = reading.expanded ? reading.expanded.split('\n') : null;
-    const own = reading.code.split('\n');
-    return (n) => Boolean(expanded) && (expanded[n - 1] || '').trim() === '' && own[n - 1].trim() !== '';
-}
+// macros) dropped; none before there is an expansion.
+const inactiveLines = (reading) => (reading.expanded ? droppedLines(reading.code, reading.expanded) : () => false);
 
 // The directive lines that the program's preprocessor keeps, asked once, for
 // the lines that require an extension.
@@ -42,6 +39,7 @@ function identifierRules(token, c) {
         return;
     }
     if (inDirective(c.code, token)) {
+        c.lineText = c.code.slice(c.lines.startOf(c.line), c.lines.endOf(c.line));
         directiveRule(token, c);
         return;
     }
@@ -70,6 +68,7 @@ export function scanTokens(reading, stage) {
         stage,
         code,
         tokens,
+        lines,
         inactive,
         inConst: false,
         inUniform: false,
@@ -87,7 +86,6 @@ export function scanTokens(reading, stage) {
     tokens.forEach((token, i) => {
         const line = lines.lineOf(token.start);
         Object.assign(c, { token, i, next: tokens[i + 1], before: tokens[i - 1], line });
-        c.lineText = code.slice(lines.startOf(line), lines.endOf(line));
         if (token.text === ';') {
             c.inConst = c.inUniform = false;
         }

@@ -169,6 +169,14 @@ export function failedLine(code, error, defines) {
     return low;
 }
 
+// Whether a line (1-based) of the code is one the preprocessor dropped:
+// blank in the expanded text, and not in the code.
+export function droppedLines(code, expanded) {
+    const out = expanded.split('\n');
+    const own = code.split('\n');
+    return (n) => (out[n - 1] || '').trim() === '' && own[n - 1].trim() !== '';
+}
+
 // Which of the code's directive lines (1-based) the preprocessor keeps,
 // outside every #if block it drops: each is put back as a word of its own
 // and looked for in the expansion. Null where the preprocessor stops.

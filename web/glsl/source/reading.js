@@ -7,7 +7,7 @@ import { lex } from './lex.js';
 import { factsOf } from './facts.js';
 import { linesOf } from './lines.js';
 import { parserLib, readerState, whyNoParser } from './loader.js';
-import { definesOf, failedLine, keptDirectives, positionMap, preprocess } from './preprocess.js';
+import { definesOf, droppedLines, failedLine, keptDirectives, positionMap, preprocess } from './preprocess.js';
 import { macroSlots, slotsOf } from './slots.js';
 
 // The first line of a parser's or preprocessor's message, without its
@@ -51,9 +51,9 @@ function withMacros(reading, part) {
     if (!part.parsed || !part.expanded) {
         return part;
     }
-    const expandedLines = part.expanded.split('\n');
-    const own = reading.code.split('\n');
-    const inactive = (n) => (expandedLines[n - 1] || '').trim() === '' && own[n - 1].trim() !== '' && !/^\s*#\s*define\b/.test(own[n - 1]);
+    // A #define's own line is blank in the expansion either way.
+    const dropped = droppedLines(reading.code, part.expanded);
+    const inactive = (n) => dropped(n) && !/^\s*#\s*define\b/.test(reading.lines.textOf(n));
     const constants = [...part.constants, ...macroSlots(reading, inactive)].sort((a, b) => a.start - b.start);
     return { ...part, constants };
 }
