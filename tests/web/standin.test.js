@@ -3,7 +3,7 @@
 // line stays where it was (compiler logs keep pointing at the user's lines).
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { standInSource } from '../../web/glsl/standin.js';
+import { standInFor, standInSource } from '../../web/glsl/standin.js';
 import { loadReader, read } from '../../web/glsl/reader.js';
 
 await loadReader();
@@ -64,4 +64,22 @@ test('a component, an int, a second declarator: each reads the uniform of its ty
 test('no stand-in for a name without a knob, or a source the reader cannot parse', () => {
     assert.equal(standInSource(read('const float a = 1.0;\nvoid main() {}'), 'b'), null);
     assert.equal(standInSource(read('const float a = 1.0;\nvoid main() { @ }'), 'a'), null);
+});
+
+test("a sweep sheet's two knobs, a component among them, each read from a uniform of its own", () => {
+    const text = ['const vec2 tint = vec2(0.5, 2.0);', 'const int taps = 3;', 'const float mix2 = tint.y * 2.0;', 'void main() {}'].join(
+        '\n',
+    );
+    const found = standInFor(read(text), [
+        { name: 'tint.y', uniform: 'sd_sweep_x' },
+        { name: 'taps', uniform: 'sd_sweep_y' },
+    ]);
+    assert.deepEqual(found.uniforms, { 'tint.y': 'sd_sweep_x', taps: 'sd_sweep_y' });
+    assert.deepEqual(found.source.split('\n'), [
+        'uniform float sd_sweep_x; uniform int sd_sweep_y;  vec2 tint = vec2(0.5, sd_sweep_x);',
+        ' int taps = sd_sweep_y;',
+        ' float mix2 = tint.y * 2.0;',
+        'void main() {}',
+    ]);
+    assert.equal(standInFor(read(text), [{ name: 'tint.z', uniform: 'sd_sweep_x' }]), null, 'no such knob');
 });

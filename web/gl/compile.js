@@ -16,7 +16,8 @@ const stages = ['vertex', 'fragment'];
 // Returns { ok, diagnostics, adapted: { vertex, fragment }, candidate }:
 // diagnostics (glsl/diagnostics.js) say why a pair did not build. With a
 // knob's name, the candidate is a drag's stand-in (glsl/standin.js): it
-// sets that uniform to candidate.knob.value.
+// sets that uniform to candidate.knob.value; with a list of names, a sweep
+// sheet's, each to its value in candidate.knobs.
 // The pair read, adapted and checked: { readings, adapted } (the adapted
 // sources) and, where a stage cannot be built or its reading failed, the
 // first stage's diagnostics.
@@ -70,13 +71,17 @@ export function compilePair(device, vertexText, fragmentText, knobName = null) {
     const candidate = device.describe(built.program);
     // The initialisers' values, as the program's driver sets them at link.
     device.use(candidate, { ...prepared.vertex.uniforms, ...prepared.fragment.uniforms });
-    if (knobName) {
-        if (!candidate.setters[knobName]) {
-            // Folded away: the stand-in could not show a move.
-            device.discard(candidate);
-            return { ok: false, diagnostics: compilerDiagnostics(`${knobName} is not used`, 'link', null, 0), adapted };
-        }
+    const knobs = knobName === null ? [] : [].concat(knobName);
+    const unused = knobs.find((name) => !candidate.setters[name]);
+    if (unused) {
+        // Folded away: the stand-in could not show a move.
+        device.discard(candidate);
+        return { ok: false, diagnostics: compilerDiagnostics(`${unused} is not used`, 'link', null, 0), adapted };
+    }
+    if (typeof knobName === 'string') {
         candidate.knob = { name: knobName, value: 0 };
+    } else if (knobs.length) {
+        candidate.knobs = Object.fromEntries(knobs.map((name) => [name, 0]));
     }
     return { ok: true, diagnostics: [], adapted, candidate };
 }

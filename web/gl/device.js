@@ -2,9 +2,10 @@
 // besides a user's pair, grouped as a context's objects: what the context
 // can do (caps), the shared vertex buffer's ranges (geometry), the offscreen
 // targets (windowBuffer, myImage, the cost target, the comparison's two
-// frames), the page's own three programs (plain copy, lines, combine), the
-// shader cache, and textures made for measurements. Programs are described
-// by program-info.js: their attributes and a setter for each active uniform.
+// frames, a sweep sheet's frame), the page's own three programs (plain
+// copy, lines, combine), the shader cache, and textures made for
+// measurements. Programs are described by program-info.js: their
+// attributes and a setter for each active uniform.
 //
 // A lost context takes all of these with it. The device asks for the
 // context back, and once it is restored makes its own objects again and
@@ -112,6 +113,8 @@ function makeObjects(gl) {
             cost: target(gl, screenW, screenH, gl.RGB),
             reference: target(gl, screenW, screenH, gl.RGB),
             edited: target(gl, screenW, screenH, gl.RGB),
+            // A sweep sheet's frames, one at a time, in the canvas's format too.
+            sweep: target(gl, screenW, screenH, gl.RGB),
             // The inspector's values, drawn as they are (null without one).
             float: floatTarget(gl, screenW, screenH),
         },

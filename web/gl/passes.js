@@ -26,7 +26,7 @@ function uniformsOf(pair, frameState) {
     if (pair.knob) {
         values[pair.knob.name] = pair.knob.value;
     }
-    return values;
+    return pair.knobs ? Object.assign(values, pair.knobs) : values;
 }
 
 function clearToBlue(gl, framebuffer) {
@@ -225,6 +225,30 @@ function inspectPass(device) {
     };
 }
 
+// A sweep sheet's frames, in the sweep target: the program's frame drawn a
+// band of window rows at a time (y0 to y1 from the bottom; the page keeps
+// them even, so that no 2 x 2 block of a derivative straddles two draws,
+// and the bands make the frame one draw would), waited for, and read back
+// whole as RGBA bytes, bottom row first.
+function sheetPass(device, frame) {
+    const { gl, targets } = device;
+    return {
+        draw(pair, frameState, y0, y1) {
+            gl.enable(gl.SCISSOR_TEST);
+            gl.scissor(0, y0, screenW, y1 - y0);
+            frame.draw(pair, frameState, targets.sweep);
+            gl.disable(gl.SCISSOR_TEST);
+            gl.readPixels(0, y0, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, new Uint8Array(4));
+        },
+        read() {
+            gl.bindFramebuffer(gl.FRAMEBUFFER, targets.sweep.framebuffer);
+            const bytes = new Uint8Array(screenW * screenH * 4);
+            gl.readPixels(0, 0, screenW, screenH, gl.RGBA, gl.UNSIGNED_BYTE, bytes);
+            return bytes;
+        },
+    };
+}
+
 // The passes on the device's present context; made again after a restore.
 // - frame: the program's frame (a pair's picture, grid and border) into a
 //   target, the canvas by default;
@@ -234,7 +258,8 @@ function inspectPass(device) {
 //   difference), or the raw difference into windowBuffer for the numbers;
 // - cost: a timed patch, in the cost target;
 // - pixels: a pair over a picture, into windowBuffer, read back;
-// - inspect: a pair's own output as float32 numbers.
+// - inspect: a pair's own output as float32 numbers;
+// - sheet: a sweep sheet's frames, band by band, read back.
 export function createPasses(device) {
     const frame = framePass(device);
     return {
@@ -245,5 +270,6 @@ export function createPasses(device) {
         cost: costPass(device),
         pixels: pixelsPass(device),
         inspect: inspectPass(device),
+        sheet: sheetPass(device, frame),
     };
 }

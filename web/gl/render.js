@@ -62,6 +62,10 @@ export function createRenderer(canvas) {
         inspectPixel: (pair, x, y, frameState, values) => passes.inspect.pixel(pair, x, y, frameState, values),
         inspectFrame: (pair, frameState, values) => passes.inspect.frame(pair, frameState, values),
         shownPixel: (x, y) => passes.inspect.shown(x, y),
+        // A sweep sheet's frame, a band of window rows (y0 to y1 from the
+        // bottom) at a time, waited for; and the frame read back whole.
+        drawSheetBand: (pair, frameState, y0, y1) => passes.sheet.draw(pair, frameState, y0, y1),
+        readSheetFrame: () => passes.sheet.read(),
         // Waits until every draw asked for is done (for a benchmark's timing).
         sync: () => device.sync(),
     };

@@ -35,3 +35,18 @@ export function rangeOf(value) {
     }
     return { min: -1, max: 1 };
 }
+
+// The edits that set knobs of a reading to values ([{ name, value }], each
+// written as its slot's literal): [{ start, end, insert }] in the user's
+// text, or null where a knob is not among its slots.
+export function valueEdits(reading, settings) {
+    const edits = [];
+    for (const { name, value } of settings) {
+        const slot = reading.constants.find((c) => c.name === name);
+        if (!slot) {
+            return null;
+        }
+        edits.push({ start: slot.start, end: slot.end, insert: literalFor(slot, value) });
+    }
+    return edits;
+}

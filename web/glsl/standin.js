@@ -48,21 +48,22 @@ function constDeclarations(reading) {
     return found;
 }
 
-// A reading's source with the knob's number (a slot of findConstants, by its name)
-// read from the uniform sd_knob, its declaration and the declarations
-// initialised from it (and from those) no longer constant. Line breaks stay
-// where they were, so a compiler's line numbers still point at the user's
-// lines. Returns { source, uniform } or null.
-export function standInSource(reading, name) {
+// A reading's source with the numbers of the knobs picked ([{ name: a slot
+// of findConstants, uniform: the uniform it reads }]) read from their
+// uniforms, their declarations and the declarations initialised from them
+// (and from those) no longer constant. Line breaks stay where they were, so
+// a compiler's line numbers still point at the user's lines. Returns
+// { source, uniforms: { name: uniform } } or null.
+export function standInFor(reading, picks) {
     const { text } = reading;
-    const slot = reading.parsed && reading.constants.find((c) => c.name === name);
-    if (!slot || !reading.tree.program.length) {
+    const slots = picks.map((pick) => reading.parsed && reading.constants.find((c) => c.name === pick.name));
+    if (!picks.length || slots.some((slot) => !slot) || !reading.tree.program.length) {
         return null;
     }
     const declarations = constDeclarations(reading);
-    const own = declarations.find((d) => d.names.includes(slot.constant));
-    const variable = new Set(own ? own.names : []);
-    const unconst = own ? [own] : [];
+    const own = declarations.filter((d) => slots.some((slot) => d.names.includes(slot.constant)));
+    const variable = new Set(own.flatMap((d) => d.names));
+    const unconst = [...own];
     for (let changed = true; changed;) {
         changed = false;
         for (const d of declarations) {
@@ -76,13 +77,21 @@ export function standInSource(reading, name) {
     if (unconst.some((d) => !d.constAt)) {
         return null; // a "const" that came out of a macro
     }
-    // The uniform goes at the start of the line of the first declaration.
+    // The uniforms go at the start of the line of the first declaration.
     const firstLine = reading.tree.program[0].location.start.line;
     const lineStart = reading.lines.startOf(firstLine);
+    const declared = slots.map((slot, i) => `uniform ${slot.int ? 'int' : 'float'} ${picks[i].uniform}; `).join('');
     const out = applyEdits(text, [
-        { start: lineStart, end: lineStart, insert: `uniform ${slot.int ? 'int' : 'float'} ${knobUniform}; ` },
-        { start: slot.start, end: slot.end, insert: knobUniform },
+        { start: lineStart, end: lineStart, insert: declared },
+        ...slots.map((slot, i) => ({ start: slot.start, end: slot.end, insert: picks[i].uniform })),
         ...unconst.map((d) => ({ start: d.constAt[0], end: d.constAt[1], insert: '' })),
     ]);
-    return { source: out, uniform: knobUniform };
+    return { source: out, uniforms: Object.fromEntries(picks.map((pick) => [pick.name, pick.uniform])) };
+}
+
+// A drag's stand-in: the one knob `name` read from sd_knob. Returns
+// { source, uniform } or null.
+export function standInSource(reading, name) {
+    const found = standInFor(reading, [{ name, uniform: knobUniform }]);
+    return found && { source: found.source, uniform: knobUniform };
 }

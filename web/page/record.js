@@ -5,6 +5,7 @@
 
 import { hiddenComparison } from '../processes/comparison.js';
 import { idleDrag } from '../processes/drag.js';
+import { idleSweep } from '../processes/sweep.js';
 import { createClock } from '../program/clock.js';
 import { createTimeline } from '../program/timeline.js';
 
@@ -32,6 +33,7 @@ export function initialRecord(still) {
         knobValues: 0, // values of a dragged knob drawn through its stand-in
         comparisons: 0, // the comparison's numbers worked out
         inspection: null, // the pixel inspected (processes/inspector.js)
+        sweep: idleSweep(), // a sweep sheet (processes/sweep.js)
         inspections: 0, // pixels inspected so far
         inspectorMs: null, // what the last inspection took: { build, pixel, plot, map }
         due: { frame: true, readout: true, profile: true, comparison: false },

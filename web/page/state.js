@@ -12,9 +12,10 @@
 // the comparison's numbers, the profile. The paint loop (loop.js) brings
 // those up to date at the next paint, in its order.
 //
-// Three processes have records of their own, each in its own module: a
-// build being judged (processes/build.js), a knob's drag (drag.js) and the
-// comparison (comparison.js). Each answers in one shape
+// The processes have records of their own, each in its own module: a
+// build being judged (processes/build.js), a knob's drag (drag.js), the
+// comparison (comparison.js), the inspector (inspector.js) and a sweep
+// sheet (sweep.js). Each answers in one shape
 // (processes/answer.js), and apply() below takes every answer.
 
 import { answerOf, cancelBuild, sameTexts, startBuild } from '../processes/build.js';
@@ -22,9 +23,11 @@ import { contextRestored, hideComparison, moveSplit, referenceMs, repositoryChan
 import { frameBudgetMs } from '../processes/cost.js';
 import { endDrag, restDrag, turnDrag } from '../processes/drag.js';
 import { chooseRow, followPair, inspectPixel, stopInspecting } from '../processes/inspector.js';
+import { cancelSweep } from '../processes/sweep.js';
 import { frameStateOf, screenH, screenW } from '../program/program.js';
 import { initialRecord } from './record.js';
 import { createReport } from './report.js';
+import { requestSweep } from './sweep.js';
 
 // The editors' texts: the pair being edited.
 export const editedTexts = ({ editors }) => ({ vertex: editors.vertex.text, fragment: editors.fragment.text });
@@ -131,14 +134,23 @@ function turn(page, t) {
     apply(page, 'drag', turnDrag(page.record.drag, t, page.record.lastTurnMs, page.renderer));
 }
 
-// The comparison as view ('split' or 'difference'), or 'off'.
-function compare(page, view) {
+// The comparison as view ('split' or 'difference'), or 'off'; against: a
+// sweep sheet's cell ({ texts, label }) in the repository's pair's place.
+function compare(page, view, against = null) {
     const { record: s, renderer } = page;
     apply(
         page,
         'comparison',
-        view === 'off' ? hideComparison(s.comparison, renderer) : showComparison(s.comparison, view, s.repository, renderer),
+        view === 'off' ? hideComparison(s.comparison, renderer) : showComparison(s.comparison, view, s.repository, renderer, against),
     );
+}
+
+// A sweep sheet of the editors' pair (page/sweep.js's request), in place
+// of one still being drawn.
+function sweep(page, request) {
+    const { record: s, renderer } = page;
+    apply(page, 'sweep', cancelSweep(s.sweep, renderer, page.now()));
+    apply(page, 'sweep', requestSweep(s, editedTexts(page), request, page.now()));
 }
 
 // The repository's files, fetched at the start and by Revert.
@@ -204,6 +216,7 @@ function restore(page) {
     s.job = null;
     apply(page, 'drag', endDrag(s.drag, renderer, true));
     apply(page, 'comparison', contextRestored(s.comparison));
+    apply(page, 'sweep', cancelSweep(s.sweep, renderer, page.now(), true));
     if (s.picture) {
         renderer.setPicture(s.picture);
     }
@@ -254,7 +267,9 @@ export function createPage({ renderer, editors, view, root, still, now = () => p
         edit: (note = '') => (s.buildWanted = { note }), // the editors' text is to be built
         turn: (t) => turn(page, t),
         rest: () => apply(page, 'drag', restDrag(s.drag, renderer)),
-        compare: (view) => compare(page, view),
+        compare: (view, against) => compare(page, view, against),
+        sweep: (request) => sweep(page, request),
+        cancelSweep: () => apply(page, 'sweep', cancelSweep(s.sweep, renderer, page.now())),
         moveSplit: (x) => apply(page, 'comparison', moveSplit(s.comparison, x)),
         pickPicture: (prepared) => pickPicture(page, prepared),
         point: (x, y) => point(page, x, y),

@@ -2,7 +2,8 @@
 // or a knob's stand-in while it is dragged) drawn at the same tick and
 // pointer, shown as a split (the repository's left of a handle, the edited
 // right of it) or as their difference, with the RMS difference and the share
-// of pixels changed beside it.
+// of pixels changed beside it. A sweep sheet's cell can take the
+// repository's place (its texts and its label in `against`).
 //
 //   off ──show──> building ──> shown (split | difference)
 //                    └──────> off, refused: the two pairs together cost
@@ -32,7 +33,11 @@ import { answer } from './answer.js';
 // Every answer carries the record for the page to show.
 const said = (comparison, { frame = false, refused = null } = {}) => answer(comparison, { frame, message: { comparison, refused } });
 
-export const hiddenComparison = () => ({ phase: 'off', view: 'split', split: screenW / 2, reference: null, job: null });
+export const hiddenComparison = () => ({ phase: 'off', view: 'split', split: screenW / 2, reference: null, job: null, against: null });
+
+// The texts compared with: a sweep sheet's cell where one was asked for
+// (against: { texts, label }), else the repository's.
+const wantedTexts = (comparison, repository) => (comparison.against ? comparison.against.texts : repository);
 
 function dropReference(comparison, renderer) {
     if (comparison.reference) {
@@ -42,10 +47,16 @@ function dropReference(comparison, renderer) {
 }
 
 // Shows the comparison as view ('split' or 'difference'); repository: the
-// repository's texts. A reference built from them is used at once.
-export function showComparison(comparison, view, repository, renderer) {
-    let c = { ...comparison, view };
-    if (c.reference && !sameTexts(c.reference.texts, repository)) {
+// repository's texts; against: another pair to compare with in their place
+// ({ texts, label }: a sweep sheet's cell), or null. A reference built from
+// the texts compared with is used at once.
+export function showComparison(comparison, view, repository, renderer, against = null) {
+    let c = { ...comparison, view, against };
+    const wanted = wantedTexts(c, repository);
+    if (c.job && !sameTexts(c.job.texts, wanted)) {
+        c.job = cancelBuild(c.job, renderer);
+    }
+    if (c.reference && !sameTexts(c.reference.texts, wanted)) {
         c = dropReference(c, renderer);
     }
     if (c.reference) {
@@ -61,7 +72,7 @@ export function hideComparison(comparison, renderer) {
 // The repository's files were fetched again: a reference of other texts
 // goes, and is built anew if it is shown.
 export function repositoryChanged(comparison, repository, renderer) {
-    if (!comparison.reference || sameTexts(comparison.reference.texts, repository)) {
+    if (comparison.against || !comparison.reference || sameTexts(comparison.reference.texts, repository)) {
         return said(comparison);
     }
     const c = dropReference(comparison, renderer);
@@ -95,7 +106,9 @@ export function stepComparison(comparison, renderer, repository, budgetMs) {
     if (comparison.phase !== 'building') {
         return said(comparison);
     }
-    const job = comparison.job ? stepBuild(comparison.job, renderer) : startBuild(renderer, repository, '', budgetMs);
+    const job = comparison.job
+        ? stepBuild(comparison.job, renderer)
+        : startBuild(renderer, wantedTexts(comparison, repository), '', budgetMs);
     if (!finished(job)) {
         return said({ ...comparison, job });
     }

@@ -29,3 +29,44 @@ export function differenceStats(bytes) {
     const pixels = bytes.length / 4;
     return { rms: Math.sqrt(sum / (3 * pixels)), changed: changed / pixels, pixels };
 }
+
+// |a − b| per byte of two frames' RGBA bytes: what the renderer's raw
+// difference gives for two frames drawn in its targets.
+export function differenceOf(a, b) {
+    const out = new Uint8Array(a.length);
+    for (let k = 0; k < a.length; ++k) {
+        out[k] = Math.abs(a[k] - b[k]);
+    }
+    return out;
+}
+
+// A frame's RGBA bytes (width w, bottom row first, as read back) scaled
+// down by a whole factor: each pixel of the result the mean of a factor x
+// factor block, rounded, top row first (as a 2D canvas takes it), opaque.
+export function scaleDown(bytes, w, h, factor) {
+    const cw = Math.floor(w / factor);
+    const ch = Math.floor(h / factor);
+    const out = new Uint8ClampedArray(cw * ch * 4);
+    const n = factor * factor;
+    for (let cy = 0; cy < ch; ++cy) {
+        for (let cx = 0; cx < cw; ++cx) {
+            let r = 0;
+            let g = 0;
+            let b = 0;
+            for (let dy = 0; dy < factor; ++dy) {
+                let k = ((h - 1 - (cy * factor + dy)) * w + cx * factor) * 4;
+                for (let dx = 0; dx < factor; ++dx, k += 4) {
+                    r += bytes[k];
+                    g += bytes[k + 1];
+                    b += bytes[k + 2];
+                }
+            }
+            const o = (cy * cw + cx) * 4;
+            out[o] = Math.round(r / n);
+            out[o + 1] = Math.round(g / n);
+            out[o + 2] = Math.round(b / n);
+            out[o + 3] = 255;
+        }
+    }
+    return out;
+}

@@ -17,12 +17,18 @@ export function createTimeline() {
     let paused = false;
     let ticksRun = 0; // ticks the clock has run since the page loaded
 
-    function replay(k) {
-        Object.assign(ripple, idleState(), { dt: dtAtClick });
-        startRipple(ripple);
+    // The ripple's state after tick k of a click that left the phase dt.
+    function after(k, dt) {
+        const s = { ...idleState(), dt };
+        startRipple(s);
         for (let i = 0; i < k; ++i) {
-            rippleStep(ripple);
+            rippleStep(s);
         }
+        return s;
+    }
+
+    function replay(k) {
+        Object.assign(ripple, after(k, dtAtClick));
         tick = k;
     }
 
@@ -63,6 +69,9 @@ export function createTimeline() {
             startRipple(ripple);
             tick = 0;
         },
+        // The ripple's state after tick k of the last click (of a click now,
+        // if there was none), the timeline left as it is.
+        at: (k) => after(Math.max(0, Math.min(lastTick, Math.round(k))), tick === null ? ripple.dt : dtAtClick),
         // Shows the frame after tick k of the last click (of a click now, if
         // there was none).
         seek(k) {

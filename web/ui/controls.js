@@ -1,17 +1,18 @@
 // The page's controls: the pointer and keys on the picture, the timeline's
 // buttons, the editors and knobs, Open (and files dropped on an editor),
-// pictures, Revert and Save, the comparison and its split's handle, the link
-// and the clip. Each turns an event into one of the page state's named
-// changes (page/state.js) and leaves the words to the view (view.js). The
-// page's start (fetching the repository, the address's pair, the reader's
-// gate) is page/start.js's; a clip being recorded is the one thing a
-// control keeps (wireRecord).
+// pictures, Revert and Save, the comparison and its split's handle, the link,
+// the clip and the sweep sheet (sweep.js). Each turns an event into one of
+// the page state's named changes (page/state.js) and leaves the words to the
+// view (view.js). The page's start (fetching the repository, the address's
+// pair, the reader's gate) is page/start.js's; a clip being recorded is the
+// one thing a control keeps (wireRecord).
 
 import { readSources } from '../files/open.js';
 import { forgetLink, keepDraft, loadRepository, showPair, start, usePicture } from '../page/start.js';
 import { editedTexts } from '../page/state.js';
 import { followServedFolder, saveToFolder } from '../page/folder.js';
 import { wireAddress, wireLeaving, wireRecord, wireShare } from './outputs.js';
+import { wireSweep } from './sweep.js';
 import { screenH, screenW, startsRipple } from '../program/program.js';
 
 // Where a pointer event lies on the frame, in window pixels from the top
@@ -291,6 +292,7 @@ export function createControls(parts) {
     wirePointer(c);
     wireShare(c);
     wireRecord(c);
+    wireSweep(c);
     wireAddress(c);
     wireLeaving(c);
     followServedFolder(c);

@@ -115,7 +115,7 @@ function rowFor(k, stage, constant) {
             rest();
         }
     });
-    return { key, row, input, output };
+    return { key, row, input, output, slider: { stage, name: constant.name, int: constant.int } };
 }
 
 // A colour picker on a vec3 or vec4 constant: its first three components.
@@ -207,12 +207,14 @@ function sync(k) {
     if (current.length !== next.length || current.some((row, i) => row !== next[i])) {
         container.replaceChildren(...(heading ? [heading] : []), note, ...next);
     }
+    k.handlers.onSync();
 }
 
 // editors: { vertex, fragment } from createEditor. Tell it what to call with
-// listen({ onTurn, onRest }): onTurn({ stage, name, value }) after a knob
-// has rewritten a source, value being the number as written; onRest() when
-// a turn is over: the slider let go, a key's step, a reset.
+// listen({ onTurn, onRest, onSync }): onTurn({ stage, name, value }) after a
+// knob has rewritten a source, value being the number as written; onRest()
+// when a turn is over: the slider let go, a key's step, a reset; onSync()
+// when the knobs have followed the texts.
 export function createKnobs(container, editors) {
     const note = document.createElement('p');
     note.id = 'reader-note';
@@ -223,7 +225,7 @@ export function createKnobs(container, editors) {
         container,
         editors,
         note,
-        handlers: { onTurn() {}, onRest() {} },
+        handlers: { onTurn() {}, onRest() {}, onSync() {} },
         repositoryTexts: { vertex: '', fragment: '' },
         repository: null, // the repository's values by name, once read
         rows: new Map(), // "stage:name" -> row elements
@@ -239,5 +241,11 @@ export function createKnobs(container, editors) {
             sync(k);
         },
         sync: () => sync(k),
+        // The sliders: [{ stage, name, int, min, max }], their ranges the
+        // sliders' own.
+        sliders: () =>
+            [...k.rows.values()]
+                .filter((knob) => knob.slider)
+                .map((knob) => ({ ...knob.slider, min: Number(knob.input.min), max: Number(knob.input.max) })),
     };
 }

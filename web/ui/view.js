@@ -57,6 +57,9 @@ export function tell(view, message, hasPair) {
     if ('inspected' in message) {
         view.showInspected(message.inspected);
     }
+    if (message.sweep) {
+        view.showSweep(message.sweep);
+    }
     if (message.measuring) {
         view.showMeasuring(message.measuring);
     } else if (message.built) {
@@ -140,12 +143,18 @@ function comparisonWords({ document, $, say }) {
             handle.style.left = `${(comparison.split / screenW) * 100}%`;
             handle.setAttribute('aria-valuenow', String(comparison.split));
             handle.setAttribute('aria-valuetext', `column ${comparison.split} of ${screenW}`);
+            // The repository's pair, or a sweep sheet's cell in its place.
+            const other = comparison.against ? comparison.against.label : 'repository';
+            $('side-reference').textContent = other;
+            $('side-difference').textContent = `|edited − ${other}|, brightened`;
+            const left = comparison.against ? `the ${other}` : "the repository's pair";
+            handle.setAttribute('aria-label', `Split: ${left} left of it, the edited pair right of it`);
             $('side-reference').hidden = !split;
             $('side-edited').hidden = !split;
             $('side-difference').hidden = !(shown && comparison.view === 'difference');
             const stats = $('compare-stats');
             if (comparison.phase === 'building') {
-                say('compare-stats', "building the repository's pair to compare with…");
+                say('compare-stats', `building the ${comparison.against ? "sheet cell's" : "repository's"} pair to compare with…`);
             } else if (!shown) {
                 say('compare-stats', '');
             }
@@ -249,6 +258,8 @@ export function createView(document, editors) {
         ...fileWords(parts),
         ...clipWords(parts),
         ...inspectorWords(parts),
+        // The sweep sheet's panel shows its record (ui/sweep.js sets it).
+        showSweep() {},
     };
     return view;
 }
