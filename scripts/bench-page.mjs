@@ -8,9 +8,10 @@
 // cost on a canvas of their own, each waited for: a frame, a comparison's
 // (both pairs, then split or difference) and its numbers (the raw
 // difference read back and counted); the time from the address to the
-// first frame, and what the shader reader takes to read a source; and a
-// clip of one ripple recorded as an MP4 and as a GIF (once each: its time,
-// and the page's paints meanwhile). Medians of several runs, printed as a
+// first frame, and what the shader reader takes to read a source; a 5 x 5
+// sweep sheet of the repository's pair (its time, and the page's paints
+// meanwhile); and a clip of one ripple recorded as an MP4 and as a GIF (once
+// each: its time, and the page's paints meanwhile). Medians of several runs, printed as a
 // table.
 //   node scripts/bench-page.mjs [RUNS] [WIDTHxHEIGHT]   (default 5, 1024x768)
 // The window's size matters: the browser composites the whole page in
@@ -38,6 +39,7 @@ const rows = {
     firstFrame: [],
     read: [],
     inspector: [],
+    sheet: [],
 };
 
 // One clip of a ripple in `format`, from the click of Record to its link:
@@ -124,6 +126,42 @@ async function drawCosts(page) {
         };
     });
 }
+// A 5 x 5 sweep sheet of the repository's pair (maxShift by wavelength, each
+// over its knob's own range) at tick 40: from the click of Draw to its last
+// cell, and the page's paints meanwhile.
+async function sheetCost(page) {
+    await page.$eval('#tick', (e) => {
+        e.value = '40';
+        e.dispatchEvent(new Event('input'));
+    });
+    return page.evaluate(async () => {
+        const $ = (id) => document.getElementById(id);
+        $('sweep').open = true;
+        for (const [id, value] of [
+            ['sweep-x', 'fragment:maxShift'],
+            ['sweep-y', 'fragment:wavelength'],
+            ['sweep-x-steps', 5],
+            ['sweep-y-steps', 5],
+        ]) {
+            $(id).value = String(value);
+            $(id).dispatchEvent(new Event('change'));
+        }
+        const paint = () => new Promise((resolve) => requestAnimationFrame(resolve));
+        await paint();
+        const gaps = [];
+        const start = performance.now();
+        let last = start;
+        $('sweep-draw').click();
+        while (!['done', 'refused', 'cancelled'].includes($('sweep').dataset.sweep)) {
+            await paint();
+            gaps.push(performance.now() - last);
+            last = performance.now();
+        }
+        gaps.sort((a, b) => a - b);
+        return { ms: performance.now() - start, phase: $('sweep').dataset.sweep, paint: gaps[gaps.length >> 1], slowest: gaps.at(-1) };
+    });
+}
+
 // Frames drawn and paints seen over one second in the middle of a ripple
 // started now at (430, 280).
 async function ripplePace(page) {
@@ -256,6 +294,7 @@ try {
         rows.handle.push(await handleRate(page));
         rows.comparedValues.push((await dragRate(page, 'wavelength')).perSecond);
         await page.$eval('#compare-off', (e) => e.click());
+        rows.sheet.push(await sheetCost(page));
         // A constant that bounds a loop cannot be a uniform: every move is a build.
         await addLoopBoundKnob(page);
         rows.rebuilds.push((await dragRate(page, 'taps')).perSecond);
@@ -288,6 +327,11 @@ const inspected = (key) => median(rows.inspector.map((d) => d[key])).toFixed(0);
 console.log(`| the inspector: building its program, then a pixel's 51 values | ${inspected('build')} ms, then ${inspected('first')} ms |`);
 console.log(`| the inspector: another pixel (the program kept) | ${inspected('pixel')} ms |`);
 console.log(`| the inspector: a value's plot over 124 ticks, its map over the frame | ${inspected('plot')} ms, ${inspected('map')} ms |`);
+const sheets = rows.sheet.filter((r) => r.phase === 'done');
+const sheetOf = (key) => median(sheets.map((r) => r[key]));
+console.log(
+    `| a 5×5 sweep sheet of the repository's pair: from Draw to its last cell; the page's paints meanwhile | ${(sheetOf('ms') / 1000).toFixed(2)} s (${sheets.length} of ${rows.sheet.length} done); every ${sheetOf('paint').toFixed(1)} ms, the slowest ${sheetOf('slowest').toFixed(0)} ms |`,
+);
 for (const [format, clip] of Object.entries(rows.clips || {})) {
     console.log(
         `| a clip of one ripple as ${format.toUpperCase()} (once): from Record to its link; the page's paints meanwhile | ${clip.seconds.toFixed(1)} s; every ${clip.paint.toFixed(1)} ms, the slowest ${clip.slowest.toFixed(0)} ms |`,

@@ -83,7 +83,7 @@ export function cancelSweep(sweep, renderer, nowMs, lost = false) {
     }
     const kept = lost ? { ...sweep, stand: null, built: null, reference: null } : release(sweep, renderer);
     const reason = lost ? 'The WebGL context was lost: the sheet stopped.' : 'Cancelled: the cells drawn so far are kept.';
-    return said({ ...kept, phase: 'cancelled', reason, doneMs: nowMs });
+    return said({ ...kept, phase: 'cancelled', reason, refFrames: {}, doneMs: nowMs });
 }
 
 // The bands a frame of `ms` is drawn in, and the rows of band b (even).
@@ -102,7 +102,8 @@ function nextUnit(sweep) {
     if (sweep.perValue && (!sweep.built || sweep.built.key !== keyOf(cell))) {
         return { kind: 'build', cell, ms: sweep.buildMs || sliceMs };
     }
-    return { kind: 'cell', cell, ms: sweep.cellMs / bandsOf(sweep.cellMs) };
+    const bands = bandsOf(sweep.cellMs);
+    return { kind: 'cell', cell, ms: sweep.cellMs / bands + (sweep.band === bands - 1 ? sweep.readMs : 0) };
 }
 
 // Draws the next band of a frame; after its last band, reads it. Returns
@@ -175,7 +176,7 @@ export function stepSweep(sweep, renderer, now) {
         s = drawUnit(s, renderer, now);
     } while (s.at < s.order.length && now() - started + nextUnit(s).ms <= sliceMs);
     if (s.at >= s.order.length) {
-        s = { ...release(s, renderer), phase: 'done', doneMs: now() };
+        s = { ...release(s, renderer), phase: 'done', refFrames: {}, doneMs: now() };
     }
     return said(s);
 }

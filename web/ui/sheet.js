@@ -7,7 +7,7 @@
 import { cellH, cellW, extremes } from '../processes/sweep.js';
 
 const gap = 8;
-const labelH = 36;
+const lineH = 18;
 const headerH = 24;
 const colours = { bg: '#12161c', panel: '#1b2129', text: '#d8dee6', dim: '#9aa5b1', nearest: '#7fe0a0', farthest: '#fa78b4' };
 
@@ -27,16 +27,19 @@ export function arrangement(sweep, sorted) {
 }
 
 // Where the cell shown at `position` lies on the canvas.
+// Under a cell: a line for each of its values and one for its score.
+const labelOf = (sweep) => lineH * (sweep.plan.axes.length + 1) + 6;
+
 export function placeOf(sweep, position) {
     const { columns } = sweep.grid;
     const column = position % columns;
     const row = Math.floor(position / columns);
-    return { column, row, x: gap + column * (cellW + gap), y: headerH + row * (cellH + labelH + gap) };
+    return { column, row, x: gap + column * (cellW + gap), y: headerH + row * (cellH + labelOf(sweep) + gap) };
 }
 
-export const sheetSize = ({ grid }) => ({
-    width: gap + grid.columns * (cellW + gap),
-    height: headerH + grid.rows * (cellH + labelH + gap),
+export const sheetSize = (sweep) => ({
+    width: gap + sweep.grid.columns * (cellW + gap),
+    height: headerH + sweep.grid.rows * (cellH + labelOf(sweep) + gap),
 });
 
 // What a cell says of its score: its RMS and its mark.
@@ -73,10 +76,15 @@ function drawCell(ctx, sweep, index, at) {
         ctx.lineWidth = 3;
         ctx.strokeRect(at.x - 1.5, at.y - 1.5, cellW + 3, cellH + 3);
     }
+    // A line for each value, then the score.
+    const { axes } = sweep.plan;
+    const cell = sweep.grid.cells[index];
     ctx.fillStyle = colours.text;
-    ctx.fillText(valueWords(sweep.plan.axes, sweep.grid.cells[index]), at.x, at.y + cellH + 15, cellW);
+    axes.forEach((a, i) =>
+        ctx.fillText(`${a.kind === 'tick' ? 'tick' : a.name} ${cell.values[i]}`, at.x, at.y + cellH + lineH * (i + 1), cellW),
+    );
     ctx.fillStyle = mark || colours.dim;
-    ctx.fillText(scoreWords(sweep, index), at.x, at.y + cellH + 31, cellW);
+    ctx.fillText(scoreWords(sweep, index), at.x, at.y + cellH + lineH * (axes.length + 1), cellW);
 }
 
 // The whole sheet on the canvas; title: its heading.
@@ -89,10 +97,10 @@ export function drawSheet(canvas, sweep, order, title) {
     const ctx = canvas.getContext('2d');
     ctx.fillStyle = colours.bg;
     ctx.fillRect(0, 0, width, height);
-    ctx.font = '13px system-ui, sans-serif';
+    ctx.font = '15px system-ui, sans-serif';
     ctx.textBaseline = 'alphabetic';
     ctx.fillStyle = colours.text;
-    ctx.fillText(title, gap, 16, width - 2 * gap);
+    ctx.fillText(title, gap, 17, width - 2 * gap);
     order.forEach((index, position) => drawCell(ctx, sweep, index, placeOf(sweep, position)));
 }
 
@@ -133,7 +141,7 @@ export function placeCells(container, sweep, order, focused) {
                     left: `${(at.x / width) * 100}%`,
                     top: `${(at.y / height) * 100}%`,
                     width: `${(cellW / width) * 100}%`,
-                    height: `${((cellH + labelH) / height) * 100}%`,
+                    height: `${((cellH + labelOf(sweep)) / height) * 100}%`,
                 });
                 return b;
             }),
