@@ -407,7 +407,7 @@ test('the keyboard alone reaches every control, with a visible focus, and Enter 
     await p.close();
 });
 
-test('axe-core finds no violation, with the comparison off and shown as a split, and with the inspector open', async () => {
+test('axe-core finds no violation, with the comparison off and shown as a split, with the inspector open, and with a sweep sheet', async () => {
     const require = createRequire(import.meta.url);
     const axeSource = await readFile(require.resolve('axe-core/axe.min.js'), 'utf8');
     const { page: p } = await open(chromium.browser, page());
@@ -431,6 +431,12 @@ test('axe-core finds no violation, with the comparison off and shown as a split,
     await p.click('[data-var="dist"]');
     await p.waitForFunction(() => document.getElementById('inspector-map').dataset.range, { timeout: 60000 });
     assert.deepEqual(await violations(), [], 'inspecting');
+    // A sweep sheet drawn, its panel open.
+    await p.click('#sweep summary');
+    await p.waitForFunction(() => document.getElementById('sweep-x').options.length > 1);
+    await p.click('#sweep-draw');
+    await p.waitForFunction(() => document.getElementById('sweep').dataset.sweep === 'done', { polling: 'raf', timeout: 60000 });
+    assert.deepEqual(await violations(), [], 'a sweep sheet');
     await p.close();
 });
 

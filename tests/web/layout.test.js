@@ -1,6 +1,7 @@
 // What a person sees, at the window sizes people have, with the comparison
-// shown as a split: no two controls on top of each other, nothing wider than
-// the window, each knob's four parts on one row and its slider no wider than
+// shown as a split and a sweep sheet drawn: no two controls on top of each
+// other (a sheet's cells lie over its canvas), nothing wider than the
+// window, each knob's four parts on one row and its slider no wider than
 // 480 px, the frame 1:1 (800 x 600 CSS pixels) wherever its column and the
 // window allow it and scaled down evenly otherwise, the split's handle on
 // its column of the frame, no text under 12 px, 80 columns of code without
@@ -17,12 +18,18 @@ function measure() {
     const visible = (e) => {
         const style = getComputedStyle(e);
         const r = e.getBoundingClientRect();
-        return style.visibility !== 'hidden' && style.display !== 'none' && r.width > 0 && r.height > 0 && !e.closest('[hidden]');
+        // What a closed <details> holds besides its summary is not shown.
+        const closed = e.closest('details:not([open])');
+        const folded = closed && e !== closed.querySelector('summary');
+        return (
+            style.visibility !== 'hidden' && style.display !== 'none' && r.width > 0 && r.height > 0 && !e.closest('[hidden]') && !folded
+        );
     };
     const box = (e) => {
         const r = e.getBoundingClientRect();
         return {
-            id: e.id || e.dataset.name || e.textContent.trim().slice(0, 20) || e.tagName,
+            id: e.id || e.dataset.name || (e.dataset.cell && `cell ${e.dataset.cell}`) || e.textContent.trim().slice(0, 20) || e.tagName,
+            over: e.classList.contains('sweep-cell') ? 'sweep-sheet' : null, // a sheet's cells lie over it
             left: r.left,
             right: r.right,
             top: r.top + scrollY,
@@ -38,7 +45,7 @@ function measure() {
             const [a, b] = [controls[i], controls[j]];
             const w = Math.min(a.right, b.right) - Math.max(a.left, b.left);
             const h = Math.min(a.bottom, b.bottom) - Math.max(a.top, b.top);
-            if (w > 0.5 && h > 0.5) {
+            if (w > 0.5 && h > 0.5 && a.over !== b.id && b.over !== a.id) {
                 overlaps.push(`${a.id} / ${b.id}`);
             }
         }
@@ -99,6 +106,22 @@ for (const [width, height, touch] of [
         await waitForState(p);
         await p.click('#compare label:has(input[value="split"])');
         await p.waitForFunction(() => Number(document.documentElement.dataset.comparisons) > 0, { polling: 'raf', timeout: 60000 });
+        // A sweep sheet of 3 x 2 cells drawn, its panel open.
+        await p.evaluate(() => {
+            const $ = (id) => document.getElementById(id);
+            $('sweep').open = true;
+            for (const [id, value] of [
+                ['sweep-x', 'fragment:maxShift'],
+                ['sweep-y', 'fragment:wavelength'],
+                ['sweep-x-steps', 3],
+                ['sweep-y-steps', 2],
+            ]) {
+                $(id).value = String(value);
+                $(id).dispatchEvent(new Event('change'));
+            }
+            $('sweep-draw').click();
+        });
+        await p.waitForFunction(() => document.getElementById('sweep').dataset.sweep === 'done', { polling: 'raf', timeout: 60000 });
         if (width >= 1000) {
             // In view while the caret is at line 100 of the fragment source,
             // and while the last knob has the focus.
