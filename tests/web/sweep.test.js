@@ -1,6 +1,7 @@
 // The sweep sheet in the page: each cell is the frame that setting its
 // knobs by hand gives at its tick, scaled down; its score is the
-// comparison's RMS for that frame; a click sets the knobs in one undo step
+// comparison's RMS for that frame, and the sheet sorts by it and saves as
+// a PNG; a click sets the knobs in one undo step
 // and Shift-click compares the cell with the pair in the split; Cancel
 // stops the sheet where it is; a sheet whose frames would be over the frame
 // budget is refused, saying why.
@@ -8,12 +9,14 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
 import path from 'node:path';
+import { PNG } from 'pngjs';
 import {
     addLoopBoundKnob,
     afterPaint,
     browserSuite,
     canvasPoint,
     grab,
+    linkBytes,
     nextBuild,
     open,
     repo,
@@ -110,7 +113,7 @@ async function comparedRms(p, from, view) {
     return p.$eval('#compare-stats', (e) => Number(e.dataset.rms));
 }
 
-test("each cell is the frame its knobs set by hand give, scaled; its score is the comparison's; a click is one undo step", async () => {
+test("each cell is the frame its knobs set by hand give, scaled; its score is the comparison's, the sheet sorted by it and saved; a click is one undo step", async () => {
     const { page: p, errors } = await open(chromium.browser, chromium.url());
     await pausedAt(p, 40);
     const phase = await drawSheet(p, [
@@ -118,6 +121,18 @@ test("each cell is the frame its knobs set by hand give, scaled; its score is th
         { knob: 'fragment:wavelength', from: 20, to: 60, steps: 2 },
     ]);
     assert.equal(phase, 'done', await p.$eval('#sweep-status', (e) => e.textContent));
+    // Sorted by the score, the nearest first; saved as the canvas shows it.
+    await p.click('#sweep-sort');
+    const sorted = await p.$$eval('#sweep-cells [data-cell]', (cells) => cells.map((b) => Number(b.dataset.rms)));
+    assert.deepEqual(
+        sorted,
+        [...sorted].sort((a, b) => a - b),
+    );
+    await p.click('#sweep-sort');
+    await p.click('#sweep-save');
+    await p.waitForSelector('#sweep-file');
+    const saved = PNG.sync.read(await linkBytes(p, '#sweep-file'));
+    assert.deepEqual([saved.width, saved.height], await p.$eval('#sweep-sheet', (e) => [e.width, e.height]));
     const original = await p.$eval('#fragment', (e) => e.value);
     assert.equal(original, await readFile(path.join(repo, 'data/myShaderFrag2.glsl'), 'utf8'));
 

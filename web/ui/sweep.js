@@ -199,6 +199,33 @@ function followKnobs(c) {
             defaultRange(c, which);
         }
     }
+    tickField(c);
+}
+
+// The sheet's canvas, labels and all, as a PNG: downloaded, and kept as a
+// link beside the panel's words.
+function saveSheet(c) {
+    c.$('sweep-sheet').toBlob((blob) => {
+        if (!blob) {
+            return;
+        }
+        const old = c.$('sweep-file');
+        if (old) {
+            URL.revokeObjectURL(old.href);
+        }
+        const link = c.document.createElement('a');
+        link.href = URL.createObjectURL(blob);
+        link.download = 'sweep-sheet.png';
+        link.id = 'sweep-file';
+        link.textContent = `sweep-sheet.png (${Math.round(blob.size / 1e3)} kB)`;
+        c.$('sweep-saved').replaceChildren('The sheet as shown, labels and all: ', link);
+        link.click();
+    }, 'image/png');
+}
+
+// The tick field counts only where no axis is the ticks.
+function tickField(c) {
+    c.$('sweep-tick').disabled = ['x', 'y'].some((which) => c.$(`sweep-${which}`).value === 'tick');
 }
 
 // c: the controls' parts (controls.js).
@@ -208,7 +235,10 @@ export function wireSweep(c) {
     c.view.showSweep = (sweep) => show(c, sweep);
     c.knobs.listen({ onSync: () => followKnobs(c) });
     for (const which of ['x', 'y']) {
-        $(`sweep-${which}`).addEventListener('change', () => defaultRange(c, which));
+        $(`sweep-${which}`).addEventListener('change', () => {
+            defaultRange(c, which);
+            tickField(c);
+        });
     }
     $('sweep-draw').addEventListener('click', () => {
         const axes = [axisOf(c, 'x'), axisOf(c, 'y')].filter(Boolean);
@@ -219,17 +249,6 @@ export function wireSweep(c) {
     });
     $('sweep-cancel').addEventListener('click', () => c.page.cancelSweep());
     $('sweep-sort').addEventListener('change', () => c.sheet.sweep && c.sheet.sweep.grid && show(c, c.sheet.sweep));
-    $('sweep-save').addEventListener('click', () =>
-        $('sweep-sheet').toBlob((blob) => {
-            if (blob) {
-                const link = c.document.createElement('a');
-                link.href = URL.createObjectURL(blob);
-                link.download = 'sweep-sheet.png';
-                link.id = 'sweep-file';
-                link.click();
-                setTimeout(() => URL.revokeObjectURL(link.href), 1000);
-            }
-        }, 'image/png'),
-    );
+    $('sweep-save').addEventListener('click', () => saveSheet(c));
     wireCells(c);
 }
