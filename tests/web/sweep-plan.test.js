@@ -202,7 +202,7 @@ test('without a stand-in each value is a build, made once for its cells; Cancel 
     );
     assert.equal(r.live.size, 0);
     const c = fakeRenderer((p) => (p.knobs ? 60 : 10));
-    const partway = runSheet(c, pair(), [knob('gain', 1, 3, 9)], { stopAfter: 8 }).sweep;
+    const partway = runSheet(c, pair(), [knob('gain', 1, 3, 9)], { stopAfter: 12 }).sweep;
     assert.equal(partway.phase, 'drawing');
     const drawn = partway.results.filter(Boolean).length;
     assert.ok(drawn > 0 && drawn < 9, `${drawn} cells drawn`);

@@ -134,6 +134,10 @@ export function buildValues(sweep, renderer, cell, now) {
     return first ? ordered(thin(next)) : next;
 }
 
+// Prepared: the cells are drawn next, the sheet thinned first where it
+// would take too long (where each value is a build, once the first is).
+const drawing = (sweep) => (sweep.perValue ? { ...sweep, phase: 'drawing' } : thin({ ...sweep, phase: 'drawing' }));
+
 // One step of preparing (one GPU job).
 export function prepare(sweep, renderer, now) {
     const { plan } = sweep;
@@ -143,7 +147,14 @@ export function prepare(sweep, renderer, now) {
             const why = 'No stand-in can take these knobs (one bounds a loop or sizes an array): each value is a build of its own.';
             return ordered({ ...sweep, step: 'reference', perValue: true, notes: [...sweep.notes, why] });
         }
-        return { ...sweep, step: 'corners', stand: stand.candidate, uniforms: stand.uniforms };
+        return { ...sweep, step: 'warm', stand: stand.candidate, uniforms: stand.uniforms };
+    }
+    if (sweep.step === 'warm' || sweep.step === 'reference-warm') {
+        // A new program's first draw compiles it for the rasterizer: a paint
+        // of its own, so that no paint also measures or draws after it.
+        const pair = sweep.step === 'warm' ? sweep.stand : sweep.reference.candidate;
+        renderer.timePatch(pair, 1, 1, 0, 0, plan.frameStateAt(plan.tick));
+        return { ...sweep, step: sweep.step === 'warm' ? 'corners' : 'reference-cost' };
     }
     if (sweep.step === 'corners') {
         const all = corners(plan.axes);
@@ -160,19 +171,19 @@ export function prepare(sweep, renderer, now) {
         const next = { ...sweep, corner: sweep.corner + 1, cellMs: Math.max(sweep.cellMs, cost.ms) };
         return next.corner < all.length ? next : { ...next, step: 'reference' };
     }
-    // The repository's pair, to score against.
-    const result = renderer.build(plan.repository.vertex, plan.repository.fragment);
-    let next = { ...sweep, phase: 'drawing' };
-    if (!result.ok) {
-        next.notes = [...next.notes, "The repository's pair does not build here: the cells are not scored."];
-    } else {
-        const cost = frameCostOf(renderer, result.candidate);
-        if (cost.slow) {
-            renderer.discard(result.candidate);
-            next.notes = [...next.notes, "The repository's pair is over the frame budget here: the cells are not scored."];
-        } else {
-            next = { ...next, reference: { candidate: result.candidate }, refMs: cost.ms };
+    // The repository's pair, to score against: built, its first draw, its cost.
+    if (sweep.step === 'reference') {
+        const result = renderer.build(plan.repository.vertex, plan.repository.fragment);
+        if (result.ok) {
+            return { ...sweep, step: 'reference-warm', reference: { candidate: result.candidate } };
         }
+        return drawing({ ...sweep, notes: [...sweep.notes, "The repository's pair does not build here: the cells are not scored."] });
     }
-    return next.perValue ? next : thin(next);
+    const cost = frameCostOf(renderer, sweep.reference.candidate);
+    if (cost.slow) {
+        renderer.discard(sweep.reference.candidate);
+        const note = "The repository's pair is over the frame budget here: the cells are not scored.";
+        return drawing({ ...sweep, reference: null, notes: [...sweep.notes, note] });
+    }
+    return drawing({ ...sweep, refMs: cost.ms });
 }

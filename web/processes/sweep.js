@@ -9,8 +9,9 @@
 //
 // Preparing is one GPU job a paint: the pair with the swept knobs read from
 // uniforms (the stand-in of standin.js: one build for the whole sheet), its
-// cost at each corner of the ranges (the dearest is a cell's cost), and the
-// repository's pair with its cost. Where no stand-in can be made (a knob
+// first draw (the rasterizer's compile, a paint of its own), its cost at
+// each corner of the ranges (the dearest is a cell's cost), and the
+// repository's pair, built, drawn once and measured likewise. Where no stand-in can be made (a knob
 // bounds a loop or sizes an array), each cell's values are a build of their
 // own, judged by the frame budget like any build: a value over it leaves
 // its cell empty and says why.
