@@ -107,6 +107,7 @@ for (const [width, height, touch] of [
         await p.click('#compare label:has(input[value="split"])');
         await p.waitForFunction(() => Number(document.documentElement.dataset.comparisons) > 0, { polling: 'raf', timeout: 60000 });
         // A sweep sheet of 3 x 2 cells drawn, its panel open.
+        await p.waitForFunction(() => [...document.getElementById('sweep-x').options].some((o) => o.value === 'fragment:maxShift'));
         await p.evaluate(() => {
             const $ = (id) => document.getElementById(id);
             $('sweep').open = true;
@@ -121,7 +122,11 @@ for (const [width, height, touch] of [
             }
             $('sweep-draw').click();
         });
-        await p.waitForFunction(() => document.getElementById('sweep').dataset.sweep === 'done', { polling: 'raf', timeout: 60000 });
+        await p.waitForFunction(() => ['done', 'refused'].includes(document.getElementById('sweep').dataset.sweep), {
+            polling: 'raf',
+            timeout: 60000,
+        });
+        assert.equal(await p.$eval('#sweep', (e) => e.dataset.sweep), 'done', await p.$eval('#sweep-status', (e) => e.textContent));
         if (width >= 1000) {
             // In view while the caret is at line 100 of the fragment source,
             // and while the last knob has the focus.

@@ -267,6 +267,7 @@ function fakePage(fragment) {
         showComparisonControls() {},
         showComparisonNumbers: (stats) => said.push(`compared ${stats.rms.toFixed(6)} ${stats.changed}`),
         showComparisonRefused: (refused) => said.push(`not compared ${JSON.stringify(refused)}`),
+        showSweep: (sweep) => said.push(`sweep ${sweep.phase}`),
         restoredNote,
         sayContextLost: () => said.push(contextLostWords),
         sayRestoredUnbuilt: () => said.push(restoredUnbuiltWords),
@@ -324,6 +325,25 @@ test('the page: an edit of both editors is one build, after the later of their p
     assert.equal(f.gpuJobs(f.paint()), 1);
     assert.equal(f.gpuJobs(f.paint()), 0, 'and once');
     assert.equal(f.root.dataset.builds, '1');
+});
+
+test('the page: a sweep sheet asked for while a build is under way waits for its end, then starts; Cancel ends it waiting', () => {
+    const request = { axes: [{ kind: 'tick', from: 0, to: 60, steps: 2 }], tick: 40 };
+    const f = fakePage();
+    f.page.edit();
+    f.page.sweep(request);
+    assert.equal(f.page.record.sweep.phase, 'waiting');
+    f.paint(); // the build
+    assert.equal(f.page.record.sweep.phase, 'waiting');
+    f.paint(); // the sheet's start: no build under way, the pair as edited built
+    assert.equal(f.page.record.sweep.phase, 'preparing');
+    const g = fakePage();
+    g.page.edit();
+    g.page.sweep(request);
+    g.page.cancelSweep();
+    assert.equal(g.page.record.sweep.phase, 'cancelled');
+    g.paint();
+    assert.equal(g.page.record.sweep.phase, 'cancelled');
 });
 
 test('the page: at most one GPU job a paint, whatever is pending', () => {

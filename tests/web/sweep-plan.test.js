@@ -41,8 +41,9 @@ test("an axis's values are what the knob's text would hold; an int's alike ones 
     assert.equal(textsWith(pair(), [{ stage: 'fragment', name: 'nothing', value: 1 }]), null);
 });
 
-test('a request is refused before drawing for the same axis twice, a range not of numbers, a knob gone', () => {
+test('a request is refused before drawing for no columns, the same axis twice, a range not of numbers, a knob gone', () => {
     const slots = { vertex: [], fragment: [{ name: 'gain' }, { name: 'taps' }] };
+    assert.match(planProblem([], slots), /^Choose what the columns sweep/);
     assert.match(planProblem([knob('gain', 0, 1, 2), knob('gain', 0, 1, 2)], slots), /same thing/);
     assert.match(
         planProblem(
@@ -211,4 +212,15 @@ test('without a stand-in each value is a build, made once for its cells; Cancel 
     assert.equal(cancelled.results.filter(Boolean).length, drawn);
     assert.equal(c.live.size, 0, 'no program left behind');
     assert.equal(stepSweep(cancelled, c, () => 200).record, cancelled, 'nothing more is drawn');
+});
+
+test('a fault while drawing ends the sheet, saying so, with no program left behind', () => {
+    const r = fakeRenderer();
+    r.readSheetFrame = () => {
+        throw new Error('out of memory');
+    };
+    const { sweep } = runSheet(r, pair(), [knob('gain', 1, 3, 3)]);
+    assert.equal(sweep.phase, 'refused');
+    assert.equal(sweep.reason, 'The page could not draw the sheet: out of memory');
+    assert.equal(r.live.size, 0);
 });

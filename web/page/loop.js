@@ -4,8 +4,9 @@
 //   1. at most one GPU job: a build asked for, a build's verdict taken
 //      again, a knob's drag (building its stand-in, or a new value), the
 //      comparison's (building the repository's pair, or its verdict
-//      again), or a sweep sheet's (a step of preparing it, or a slice of
-//      its cells); one a paint, so that no paint waits behind two compiles;
+//      again), or a sweep sheet's (its start, once no build is under way;
+//      a step of preparing it, or a slice of its cells); one a paint, so
+//      that no paint waits behind two compiles;
 //   2. the clock and the timeline: the ticks due by now;
 //   3. the frame, if anything it shows has changed;
 //   4. the readouts (the timeline's, the comparison's numbers), then the
@@ -24,6 +25,7 @@ import { restMs, standInOf, stepDrag } from '../processes/drag.js';
 import { stepSweep, sweeping } from '../processes/sweep.js';
 import { frameStateOf } from '../program/program.js';
 import { apply, budgets, build, editedTexts, followInspection, frameDue } from './state.js';
+import { requestSweep } from './sweep.js';
 
 // While a ripple plays, the readouts follow ten times a second: text and a
 // slider redrawn every frame, or a whole frame read back for the
@@ -47,6 +49,8 @@ function gpuJob(page) {
         apply(page, 'drag', stepDrag(s.drag, renderer, editedTexts(page), page.now, budgets(page).edited));
     } else if (s.comparison.phase === 'building') {
         apply(page, 'comparison', stepComparison(s.comparison, renderer, s.repository, budgets(page).reference));
+    } else if (s.sweep.phase === 'waiting') {
+        apply(page, 'sweep', requestSweep(s, editedTexts(page), s.sweep.request, page.now()));
     } else if (sweeping(s.sweep)) {
         apply(page, 'sweep', stepSweep(s.sweep, renderer, page.now));
     }

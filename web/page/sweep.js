@@ -1,6 +1,7 @@
 // A sweep sheet asked for from the page: the request (the panel's axes and
 // tick) made a plan of the page's own pair, tick and pointer, or refused
-// before anything is drawn, saying why. The sheet itself is
+// before anything is drawn, saying why; asked for while a build is under
+// way, it waits for the build's end. The sheet itself is
 // processes/sweep.js's; the page state (state.js) applies its answers.
 
 import { findConstants } from '../glsl/constants.js';
@@ -20,7 +21,9 @@ const refused = (reason) => {
 // { axes, tick } (sweep-plan.js's axes, the tick where no axis is ticks).
 export function requestSweep(s, texts, request, nowMs) {
     if (s.buildWanted || s.job || s.drag.phase !== 'idle') {
-        return refused('The sources are being built: draw the sheet once the build is done.');
+        // Started by the paint loop once the build is done.
+        const sweep = { phase: 'waiting', request };
+        return answer(sweep, { message: { sweep } });
     }
     if (!s.picture || !sameTexts(texts, s.pairTexts)) {
         return refused('The sources as edited do not draw (see the log): a sheet is drawn from a pair that builds.');

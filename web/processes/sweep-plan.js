@@ -69,6 +69,9 @@ export function textsWith(texts, settings) {
 // or null. slots: { vertex, fragment } the knobs of the texts.
 export function planProblem(axes, slots) {
     const [x, y] = axes;
+    if (!x) {
+        return 'Choose what the columns sweep: a knob, or the ticks.';
+    }
     if (y && x.kind === y.kind && (x.kind === 'tick' || (x.stage === y.stage && x.name === y.name))) {
         return 'Columns and rows sweep the same thing: choose another for the rows, or none.';
     }

@@ -45,7 +45,7 @@ const readMs = 15; // reading a frame back, scaling and scoring it (a guess unti
 const said = (sweep) => answer(sweep, { message: { sweep } });
 
 export const idleSweep = () => ({ phase: 'idle' });
-export const sweeping = (sweep) => sweep.phase === 'preparing' || sweep.phase === 'drawing';
+export const sweeping = (sweep) => ['waiting', 'preparing', 'drawing'].includes(sweep.phase);
 
 // A sheet of plan = { texts, repository, axes, tick, frameStateAt(tick) },
 // from nowMs.
@@ -163,8 +163,22 @@ function drawUnit(sweep, renderer, now) {
     return { ...s, results, at: s.at + 1 };
 }
 
-// At a paint: a step of preparing, or drawing for up to sliceMs.
+// At a paint: a step of preparing, or drawing for up to sliceMs. A fault
+// ends the sheet, saying so, rather than meeting it again at every paint.
 export function stepSweep(sweep, renderer, now) {
+    try {
+        return step(sweep, renderer, now);
+    } catch (error) {
+        const ended = { ...sweep, phase: 'refused', reason: `The page could not draw the sheet: ${error.message}`, doneMs: now() };
+        try {
+            return said(release(ended, renderer));
+        } catch {
+            return said({ ...ended, stand: null, built: null, reference: null });
+        }
+    }
+}
+
+function step(sweep, renderer, now) {
     if (sweep.phase === 'preparing') {
         return said(prepare(sweep, renderer, now));
     }

@@ -99,8 +99,8 @@ function compareCell(c, sweep, index) {
 function statusOf(sweep) {
     const notes = sweep.notes ? sweep.notes.join(' ') : '';
     const done = sweep.results ? sweep.results.filter(Boolean).length : 0;
-    if (sweep.phase === 'refused') {
-        return sweep.reason;
+    if (sweep.phase === 'refused' || !sweep.grid) {
+        return sweep.phase === 'waiting' ? 'Waiting for the build under way to finish…' : sweep.reason;
     }
     if (sweep.phase === 'preparing') {
         return 'Preparing: building the pair with the knobs as uniforms and measuring what a cell costs…';
@@ -241,7 +241,8 @@ export function wireSweep(c) {
         });
     }
     $('sweep-draw').addEventListener('click', () => {
-        const axes = [axisOf(c, 'x'), axisOf(c, 'y')].filter(Boolean);
+        const x = axisOf(c, 'x');
+        const axes = x ? [x, axisOf(c, 'y')].filter(Boolean) : [];
         const typed = $('sweep-tick').value;
         const tick = typed === '' ? c.page.record.timeline.tick : Math.min(Math.max(Math.round(Number(typed)) || 0, 0), lastTick);
         c.sheet.focused = null;
