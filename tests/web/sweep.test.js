@@ -25,6 +25,7 @@ import {
 } from '../../testkit/browser.js';
 
 const chromium = browserSuite();
+const still40 = '?still=200,400,300'; // tick 40 of a ripple at (400, 300)
 const cellW = 160;
 const cellH = 120;
 
@@ -44,8 +45,9 @@ async function pausedAt(p, k) {
 }
 
 // Draws a sheet: axes [{ knob: 'fragment:maxShift' | 'tick', from, to,
-// steps }], rows optional; waits for its end and returns the phase.
-async function drawSheet(p, [x, y], { until = ['done', 'refused', 'cancelled'] } = {}) {
+// steps }], rows optional, at `tick` (the timeline's when ''); waits for its
+// end and returns the phase.
+async function drawSheet(p, [x, y], { until = ['done', 'refused', 'cancelled'], tick = '' } = {}) {
     await p.$eval('#sweep', (e) => (e.open = true));
     await waitFor(p, (v) => [...document.getElementById('sweep-x').options].some((o) => o.value === v), { polling: 'raf' }, x.knob);
     for (const [which, axis] of [
@@ -59,6 +61,7 @@ async function drawSheet(p, [x, y], { until = ['done', 'refused', 'cancelled'] }
             }
         }
     }
+    await p.$eval('#sweep-tick', (e, v) => (e.value = String(v)), tick);
     await p.click('#sweep-draw');
     await waitFor(
         p,
@@ -114,12 +117,17 @@ async function comparedRms(p, from, view) {
 }
 
 test("each cell is the frame its knobs set by hand give, scaled; its score is the comparison's, the sheet sorted by it and saved; a click is one undo step", async () => {
-    const { page: p, errors } = await open(chromium.browser, chromium.url());
-    await pausedAt(p, 40);
-    const phase = await drawSheet(p, [
-        { knob: 'fragment:maxShift', from: 1.4, to: 4.2, steps: 2 },
-        { knob: 'fragment:wavelength', from: 20, to: 60, steps: 2 },
-    ]);
+    // Frozen at tick 40's frame (radius 200) of a ripple at (400, 300): the
+    // frame follows no pointer, which a scroll under a still mouse would move.
+    const { page: p, errors } = await open(chromium.browser, chromium.url(still40));
+    const phase = await drawSheet(
+        p,
+        [
+            { knob: 'fragment:maxShift', from: 1.4, to: 4.2, steps: 2 },
+            { knob: 'fragment:wavelength', from: 20, to: 60, steps: 2 },
+        ],
+        { tick: 40 },
+    );
     assert.equal(phase, 'done', await p.$eval('#sweep-status', (e) => e.textContent));
     // Sorted by the score, the nearest first; saved as the canvas shows it.
     await p.click('#sweep-sort');
@@ -182,10 +190,9 @@ test("each cell is the frame its knobs set by hand give, scaled; its score is th
 });
 
 test('a knob that bounds a loop has no stand-in: each value is a build, and its cell is still the frame set by hand', async () => {
-    const { page: p, errors } = await open(chromium.browser, chromium.url());
+    const { page: p, errors } = await open(chromium.browser, chromium.url(still40));
     await addLoopBoundKnob(p);
-    await pausedAt(p, 40);
-    assert.equal(await drawSheet(p, [{ knob: 'fragment:taps', from: 1, to: 3, steps: 3 }]), 'done');
+    assert.equal(await drawSheet(p, [{ knob: 'fragment:taps', from: 1, to: 3, steps: 3 }], { tick: 40 }), 'done');
     assert.match(await p.$eval('#sweep-status', (e) => e.textContent), /each value is a build of its own/);
     const cell = await cellOf(p, 2);
     assert.deepEqual(cell.values, [3]);
