@@ -174,12 +174,15 @@ test('a sheet through the stand-in: one build for its cells, dear frames in even
     assert.deepEqual(extremes(sweep.results), { nearest: 1, farthest: 0 });
 });
 
-test('a corner of the range over the frame budget refuses the sheet; a dear sheet is thinned, saying so', () => {
+test('a corner of the range over the frame budget refuses the sheet, a stall does not; a dear sheet is thinned, saying so', () => {
     const dear = fakeRenderer((c) => (c.knobs && c.knobs.sd_sweep_x > 2 ? 10 * frameBudgetMs : 10));
     const refused = runSheet(dear, pair(), [knob('gain', 1, 3, 5)]).sweep;
     assert.equal(refused.phase, 'refused');
     assert.match(refused.reason, /at gain = 3, a frame takes about 2\.0 s, over the frame budget of 200 ms/);
     assert.equal(dear.live.size, 0);
+    // Slow once (a stall elsewhere): judged again two paints later, and drawn.
+    const stalled = fakeRenderer((c) => (c.knobs && stalled.now() < 100 ? 10 * frameBudgetMs : 10));
+    assert.equal(runSheet(stalled, pair(), [knob('gain', 1, 3, 5)]).sweep.phase, 'done');
     const slow = fakeRenderer((c) => (c.knobs ? 180 : 10));
     const thinned = runSheet(slow, pair(), [knob('gain', 1, 3, 9), knob('taps', 1, 9, 9, true)]).sweep;
     assert.equal(thinned.phase, 'done');

@@ -7,7 +7,7 @@
 // the renderer, or a fake of it) and returns the next record.
 
 import { frameBudgetMs, formatMs } from './cost.js';
-import { frameCostOf } from './build.js';
+import { frameCostOf, verdictWaitPaints, verdicts } from './build.js';
 import { axisValues, cellsOf, textsWith, thinAxes } from './sweep-plan.js';
 import { standInFor } from '../glsl/standin.js';
 import { read } from '../glsl/reader.js';
@@ -121,7 +121,12 @@ export function buildValues(sweep, renderer, cell, now) {
     const result = texts ? renderer.build(texts.vertex, texts.fragment) : { ok: false };
     let built = { key: keyOf(cell), candidate: null, refused: 'these values do not build' };
     if (result.ok) {
-        const cost = frameCostOf(renderer, result.candidate);
+        // Judged again at once where slow, not certain: the next cell waits
+        // on this build, so its verdict does not wait for later paints.
+        let cost = frameCostOf(renderer, result.candidate);
+        for (let tries = 1; cost.slow && !cost.certain && tries < verdicts; ++tries) {
+            cost = frameCostOf(renderer, result.candidate);
+        }
         if (cost.slow) {
             renderer.discard(result.candidate);
             built = { key: keyOf(cell), candidate: null, refused: `over the frame budget of ${frameBudgetMs} ms: ${costWords(cost)}` };
@@ -138,9 +143,22 @@ export function buildValues(sweep, renderer, cell, now) {
 // would take too long (where each value is a build, once the first is).
 const drawing = (sweep) => (sweep.perValue ? { ...sweep, phase: 'drawing' } : thin({ ...sweep, phase: 'drawing' }));
 
-// One step of preparing (one GPU job).
+// A cost of "too slow" that is not certain is judged again two paints
+// later, up to three times in all, as a build's is (build.js): a stall
+// elsewhere in the browser can make a fast pair look slow once; a slow one
+// is slow every time. Returns the sheet to wait with, or null to take the
+// verdict.
+function judgeAgain(sweep, cost) {
+    const tries = (sweep.tries || 0) + 1;
+    return cost.slow && !cost.certain && tries < verdicts ? { ...sweep, tries, wait: verdictWaitPaints } : null;
+}
+
+// One step of preparing (one GPU job, or a paint waited).
 export function prepare(sweep, renderer, now) {
     const { plan } = sweep;
+    if (sweep.wait > 0) {
+        return { ...sweep, wait: sweep.wait - 1 };
+    }
     if (sweep.step === 'stand-in') {
         const stand = buildStandIn(sweep, renderer);
         if (!stand) {
@@ -161,6 +179,10 @@ export function prepare(sweep, renderer, now) {
         const values = all[sweep.corner];
         setKnobs(sweep, sweep.stand, values);
         const cost = frameCostOf(renderer, sweep.stand);
+        const again = judgeAgain(sweep, cost);
+        if (again) {
+            return again;
+        }
         if (cost.slow) {
             const at = describeValues(plan.axes, values);
             const reason =
@@ -168,7 +190,7 @@ export function prepare(sweep, renderer, now) {
                 'and each cell is a frame. Narrow the range.';
             return { ...release(sweep, renderer), phase: 'refused', reason, doneMs: now() };
         }
-        const next = { ...sweep, corner: sweep.corner + 1, cellMs: Math.max(sweep.cellMs, cost.ms) };
+        const next = { ...sweep, tries: 0, corner: sweep.corner + 1, cellMs: Math.max(sweep.cellMs, cost.ms) };
         return next.corner < all.length ? next : { ...next, step: 'reference' };
     }
     // The repository's pair, to score against: built, its first draw, its cost.
@@ -180,10 +202,14 @@ export function prepare(sweep, renderer, now) {
         return drawing({ ...sweep, notes: [...sweep.notes, "The repository's pair does not build here: the cells are not scored."] });
     }
     const cost = frameCostOf(renderer, sweep.reference.candidate);
+    const again = judgeAgain(sweep, cost);
+    if (again) {
+        return again;
+    }
     if (cost.slow) {
         renderer.discard(sweep.reference.candidate);
         const note = "The repository's pair is over the frame budget here: the cells are not scored.";
         return drawing({ ...sweep, reference: null, notes: [...sweep.notes, note] });
     }
-    return drawing({ ...sweep, refMs: cost.ms });
+    return drawing({ ...sweep, tries: 0, refMs: cost.ms });
 }
