@@ -17,7 +17,7 @@
 // The window's size matters: the browser composites the whole page in
 // SwiftShader for every frame.
 // Needs the test tools (npm ci) and Chromium; serves the repository itself.
-import { serve, launch, open, canvasPoint, addLoopBoundKnob } from '../testkit/browser.js';
+import { serve, launch, open, canvasPoint, addLoopBoundKnob, chooseSheet } from '../testkit/browser.js';
 
 const runs = Number(process.argv[2] || 5);
 const [width, height] = (process.argv[3] || '1024x768').split('x').map(Number);
@@ -134,18 +134,9 @@ async function sheetCost(page) {
         e.value = '40';
         e.dispatchEvent(new Event('input'));
     });
+    await chooseSheet(page, { x: 'fragment:maxShift', y: 'fragment:wavelength', xSteps: 5, ySteps: 5 });
     return page.evaluate(async () => {
         const $ = (id) => document.getElementById(id);
-        $('sweep').open = true;
-        for (const [id, value] of [
-            ['sweep-x', 'fragment:maxShift'],
-            ['sweep-y', 'fragment:wavelength'],
-            ['sweep-x-steps', 5],
-            ['sweep-y-steps', 5],
-        ]) {
-            $(id).value = String(value);
-            $(id).dispatchEvent(new Event('change'));
-        }
         const paint = () => new Promise((resolve) => requestAnimationFrame(resolve));
         await paint();
         const gaps = [];

@@ -69,3 +69,27 @@ export async function addLoopBoundKnob(page) {
             ),
     );
 }
+
+// Opens the sweep sheet's panel and chooses its columns and rows (a knob's
+// option value, "fragment:maxShift", or "tick") with their steps, each over
+// its own range, as a person's choice does; Draw is left to the caller.
+// Waits for the knobs' choices first.
+export async function chooseSheet(page, { x, y, xSteps, ySteps }) {
+    await page.waitForFunction((v) => [...document.getElementById('sweep-x').options].some((o) => o.value === v), {}, x);
+    await page.evaluate(
+        (choices) => {
+            document.getElementById('sweep').open = true;
+            for (const [id, value] of choices) {
+                const e = document.getElementById(id);
+                e.value = String(value);
+                e.dispatchEvent(new Event('change'));
+            }
+        },
+        [
+            ['sweep-x', x],
+            ['sweep-y', y],
+            ['sweep-x-steps', xSteps],
+            ['sweep-y-steps', ySteps],
+        ],
+    );
+}

@@ -9,7 +9,7 @@
 // the frame wholly in view beside the code while an editor or a knob is used.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { browserSuite, newPage, waitForState } from '../../testkit/browser.js';
+import { browserSuite, chooseSheet, newPage, waitForState } from '../../testkit/browser.js';
 
 const chromium = browserSuite();
 
@@ -107,21 +107,8 @@ for (const [width, height, touch] of [
         await p.click('#compare label:has(input[value="split"])');
         await p.waitForFunction(() => Number(document.documentElement.dataset.comparisons) > 0, { polling: 'raf', timeout: 60000 });
         // A sweep sheet of 3 x 2 cells drawn, its panel open.
-        await p.waitForFunction(() => [...document.getElementById('sweep-x').options].some((o) => o.value === 'fragment:maxShift'));
-        await p.evaluate(() => {
-            const $ = (id) => document.getElementById(id);
-            $('sweep').open = true;
-            for (const [id, value] of [
-                ['sweep-x', 'fragment:maxShift'],
-                ['sweep-y', 'fragment:wavelength'],
-                ['sweep-x-steps', 3],
-                ['sweep-y-steps', 2],
-            ]) {
-                $(id).value = String(value);
-                $(id).dispatchEvent(new Event('change'));
-            }
-            $('sweep-draw').click();
-        });
+        await chooseSheet(p, { x: 'fragment:maxShift', y: 'fragment:wavelength', xSteps: 3, ySteps: 2 });
+        await p.$eval('#sweep-draw', (e) => e.click());
         await p.waitForFunction(() => ['done', 'refused'].includes(document.getElementById('sweep').dataset.sweep), {
             polling: 'raf',
             timeout: 60000,

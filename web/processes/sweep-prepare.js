@@ -29,7 +29,10 @@ export function release(sweep, renderer) {
 
 // The corners of the knob axes' ranges: [[vx, vy], ...] (null on a tick axis).
 function corners(axes) {
-    const ends = axes.map((a) => (a.kind === 'knob' ? [...new Set([axisValues(a)[0], axisValues(a).at(-1)])] : [null]));
+    const ends = axes.map((a) => {
+        const values = a.kind === 'knob' ? axisValues(a) : [null];
+        return [...new Set([values[0], values.at(-1)])];
+    });
     return ends[0].flatMap((vx) => (ends[1] || [null]).map((vy) => [vx, vy]));
 }
 

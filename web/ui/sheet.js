@@ -11,9 +11,14 @@ const lineH = 18;
 const headerH = 24;
 const colours = { bg: '#12161c', panel: '#1b2129', text: '#d8dee6', dim: '#9aa5b1', nearest: '#7fe0a0', farthest: '#fa78b4' };
 
+// An axis by name: its knob's, or "tick".
+export const axisName = (axis) => (axis.kind === 'tick' ? 'tick' : axis.name);
+
 // A value as written under a cell: "gain 1.2", "tick 40".
+const valueWord = (axis, value) => `${axisName(axis)} ${value}`;
+
 export function valueWords(axes, cell) {
-    return axes.map((a, i) => `${a.kind === 'tick' ? 'tick' : a.name} ${cell.values[i]}`).join(' · ');
+    return axes.map((a, i) => valueWord(a, cell.values[i])).join(' · ');
 }
 
 // The score of a cell's result, Infinity where it has none.
@@ -26,10 +31,10 @@ export function arrangement(sweep, sorted) {
     return sorted ? order.sort((a, b) => scoreOf(sweep.results[a]) - scoreOf(sweep.results[b])) : order;
 }
 
-// Where the cell shown at `position` lies on the canvas.
 // Under a cell: a line for each of its values and one for its score.
 const labelOf = (sweep) => lineH * (sweep.plan.axes.length + 1) + 6;
 
+// Where the cell shown at `position` lies on the canvas.
 export function placeOf(sweep, position) {
     const { columns } = sweep.grid;
     const column = position % columns;
@@ -42,8 +47,9 @@ export const sheetSize = (sweep) => ({
     height: headerH + sweep.grid.rows * (cellH + labelOf(sweep) + gap),
 });
 
-// What a cell says of its score: its RMS and its mark.
-export function scoreWords(sweep, index) {
+// What a cell says of its score: its RMS and its mark (marks: the sheet's
+// extremes()).
+function scoreWords(sweep, index, marks) {
     const r = sweep.results[index];
     if (!r) {
         return '';
@@ -54,14 +60,12 @@ export function scoreWords(sweep, index) {
     if (r.rms === null) {
         return 'not scored';
     }
-    const { nearest, farthest } = extremes(sweep.results);
-    const mark = index === nearest ? ', nearest' : index === farthest ? ', most different' : '';
+    const mark = index === marks.nearest ? ', nearest' : index === marks.farthest ? ', most different' : '';
     return `RMS ${r.rms.toFixed(2)}${mark}`;
 }
 
-function drawCell(ctx, sweep, index, at) {
+function drawCell(ctx, sweep, index, at, marks) {
     const r = sweep.results[index];
-    const { nearest, farthest } = extremes(sweep.results);
     if (r && r.pixels) {
         ctx.putImageData(new ImageData(r.pixels, cellW, cellH), at.x, at.y);
     } else {
@@ -70,7 +74,7 @@ function drawCell(ctx, sweep, index, at) {
         ctx.fillStyle = colours.dim;
         ctx.fillText(r ? 'not drawn' : '…', at.x + 8, at.y + 20);
     }
-    const mark = index === nearest ? colours.nearest : index === farthest ? colours.farthest : null;
+    const mark = index === marks.nearest ? colours.nearest : index === marks.farthest ? colours.farthest : null;
     if (mark) {
         ctx.strokeStyle = mark;
         ctx.lineWidth = 3;
@@ -80,11 +84,9 @@ function drawCell(ctx, sweep, index, at) {
     const { axes } = sweep.plan;
     const cell = sweep.grid.cells[index];
     ctx.fillStyle = colours.text;
-    axes.forEach((a, i) =>
-        ctx.fillText(`${a.kind === 'tick' ? 'tick' : a.name} ${cell.values[i]}`, at.x, at.y + cellH + lineH * (i + 1), cellW),
-    );
+    axes.forEach((a, i) => ctx.fillText(valueWord(a, cell.values[i]), at.x, at.y + cellH + lineH * (i + 1), cellW));
     ctx.fillStyle = mark || colours.dim;
-    ctx.fillText(scoreWords(sweep, index), at.x, at.y + cellH + lineH * (axes.length + 1), cellW);
+    ctx.fillText(scoreWords(sweep, index, marks), at.x, at.y + cellH + lineH * (axes.length + 1), cellW);
 }
 
 // The whole sheet on the canvas; title: its heading.
@@ -101,11 +103,12 @@ export function drawSheet(canvas, sweep, order, title) {
     ctx.textBaseline = 'alphabetic';
     ctx.fillStyle = colours.text;
     ctx.fillText(title, gap, 17, width - 2 * gap);
-    order.forEach((index, position) => drawCell(ctx, sweep, index, placeOf(sweep, position)));
+    const marks = extremes(sweep.results);
+    order.forEach((index, position) => drawCell(ctx, sweep, index, placeOf(sweep, position), marks));
 }
 
 // A cell's button as its result stands.
-function describeCell(b, sweep, index, focused) {
+function describeCell(b, sweep, index, focused, marks) {
     const cell = sweep.grid.cells[index];
     const r = sweep.results[index];
     b.dataset.values = JSON.stringify(cell.values);
@@ -113,7 +116,7 @@ function describeCell(b, sweep, index, focused) {
     b.dataset.rms = r && r.rms !== null ? String(r.rms) : '';
     b.dataset.drawn = String(Boolean(r));
     b.tabIndex = index === focused ? 0 : -1;
-    const score = scoreWords(sweep, index);
+    const score = scoreWords(sweep, index, marks);
     b.setAttribute('aria-label', `${valueWords(sweep.plan.axes, cell)}${score ? `: ${score}` : ''}`);
 }
 
@@ -152,5 +155,6 @@ export function placeCells(container, sweep, order, focused) {
             back.focus({ preventScroll: true });
         }
     }
-    [...container.children].forEach((b) => describeCell(b, sweep, Number(b.dataset.cell), focused));
+    const marks = extremes(sweep.results);
+    [...container.children].forEach((b) => describeCell(b, sweep, Number(b.dataset.cell), focused, marks));
 }

@@ -11,7 +11,7 @@ import { read } from '../glsl/reader.js';
 import { keepDraft } from '../page/start.js';
 import { lastTick } from '../program/program.js';
 import { textsWith } from '../processes/sweep-plan.js';
-import { arrangement, drawSheet, placeCells, valueWords } from './sheet.js';
+import { arrangement, axisName, drawSheet, placeCells, valueWords } from './sheet.js';
 import { formatMs } from '../processes/cost.js';
 import { extremes, sweeping } from '../processes/sweep.js';
 
@@ -138,7 +138,7 @@ function show(c, sweep) {
     $('sweep-save').disabled = busy;
     const order = arrangement(sweep, $('sweep-sort').checked);
     const a = sweep.plan.axes;
-    const title = `${a.map((axis, i) => `${i ? 'rows' : 'columns'}: ${axis.kind === 'tick' ? 'tick' : axis.name}`).join(', ')}${a.some((axis) => axis.kind === 'tick') ? '' : `, at tick ${sweep.plan.tick}`}`;
+    const title = `${a.map((axis, i) => `${i ? 'rows' : 'columns'}: ${axisName(axis)}`).join(', ')}${a.some((axis) => axis.kind === 'tick') ? '' : `, at tick ${sweep.plan.tick}`}`;
     drawSheet($('sweep-sheet'), sweep, order, title);
     placeCells($('sweep-cells'), sweep, order, c.sheet.focused ?? order[0]);
 }
