@@ -25,6 +25,7 @@ export const bundles = [
             '@codemirror/legacy-modes',
             '@codemirror/language',
             '@codemirror/lint',
+            '@codemirror/merge',
             '@codemirror/search',
             '@codemirror/state',
             '@codemirror/view',

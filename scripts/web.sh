@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
-# Serves the repository for the browser page in web/, and the pair's folder
-# for the page to start from, follow and save to (scripts/pair-server.mjs).
+# Serves the browser page in web/, and the pair's folder for the page to
+# start from, follow and save to (scripts/pair-server.mjs); nothing else of
+# the repository.
 #   scripts/web.sh                  http://127.0.0.1:8000/web/, the pair in data/
 #   DIR=path scripts/web.sh         the pair's files in another folder
 #   PORT=9000 scripts/web.sh        another port (1 to 65535)
+#   HOST=::1 scripts/web.sh         IPv6's loopback, http://[::1]:8000/web/
 #   HOST=0.0.0.0 scripts/web.sh     every network the machine is on, for a
 #                                   phone on the same network: anyone there
-#                                   can then read every file of the
-#                                   repository; the folder is read-only
-#                                   unless WRITE=1 asks for writes by name
+#                                   can then open the page and read the
+#                                   pair; the folder is read-only unless
+#                                   WRITE=1 asks for writes by name
 # Prints the page's address once the port is bound. A PORT that is not a
 # port number, or a port that is taken, is said in one line (with a free
 # port to try) and exits 1. Stops on Ctrl-C.

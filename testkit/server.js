@@ -4,21 +4,9 @@ import { createServer } from 'node:http';
 import { readFile } from 'node:fs/promises';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { contentTypes } from '../scripts/content-types.mjs';
 
 export const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
-
-// The content types of the repository's files, by extension (the kit's
-// server and the page's own, scripts/pair-server.mjs).
-export const contentTypes = {
-    '.html': 'text/html; charset=utf-8',
-    '.js': 'text/javascript; charset=utf-8',
-    '.mjs': 'text/javascript; charset=utf-8',
-    '.css': 'text/css; charset=utf-8',
-    '.glsl': 'text/plain; charset=utf-8',
-    '.png': 'image/png',
-    '.svg': 'image/svg+xml',
-    '.json': 'application/json',
-};
 
 // Serves files below the repository, nothing outside it. Resolves to the base URL.
 export function serve() {

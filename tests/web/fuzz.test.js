@@ -13,21 +13,12 @@ import { inspectables, inspectSource } from '../../web/glsl/inspect.js';
 import { loadReader, read } from '../../web/glsl/reader.js';
 import { standInSource } from '../../web/glsl/standin.js';
 import { readPairs } from '../../testkit/pairs.js';
+import { generator } from '../../testkit/random.js';
 
 await loadReader();
 
 const seed = Number(process.env.FUZZ_SEED || 20261218);
 const count = Number(process.env.FUZZ_CASES || 2000);
-
-// mulberry32: a small seeded generator.
-function generator(state) {
-    return () => {
-        state = (state + 0x6d2b79f5) | 0;
-        let t = Math.imul(state ^ (state >>> 15), 1 | state);
-        t = (t + Math.imul(t ^ (t >>> 7), 61 | t)) ^ t;
-        return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-    };
-}
 
 // One mutant of a text: cut at a random point, or up to four of its tokens
 // dropped, repeated, swapped, or a line's numbers written as ints.

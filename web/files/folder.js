@@ -16,14 +16,24 @@ export function folderOf(document) {
 // Where the page reads a file of the pair.
 export const pairUrl = (served, name) => (served ? `/pair/${name}` : `../data/${name}`);
 
-// Writes one file of the pair; resolves to what the server said, or throws
-// with its reason.
-export async function writeFile(served, name, body) {
-    const response = await fetch(`/pair/${name}`, { method: 'PUT', headers: { 'x-pair-token': served.token }, body });
-    if (!response.ok) {
-        throw new Error(`${name} was not saved: ${(await response.text()).trim()} (${response.status})`);
+// Writes one file of the pair over the version the page read (null where
+// there was none). Resolves to { version } once written, or { changed: {
+// text, version } } where the file on disk is no longer that version (the
+// server wrote nothing); throws with the server's reason otherwise.
+export async function writeFile(served, name, body, version) {
+    const precondition = version ? { 'if-match': version } : { 'if-none-match': '*' };
+    const response = await fetch(`/pair/${name}`, { method: 'PUT', headers: { 'x-pair-token': served.token, ...precondition }, body });
+    if (response.status === 409) {
+        const { text, version: now } = await response.json();
+        return { changed: { text: text ?? '', version: now } };
     }
-    return response.json();
+    if (!response.ok) {
+        const why = response.headers.get('content-type')?.startsWith('application/json')
+            ? (await response.json()).why
+            : (await response.text()).trim();
+        throw new Error(`${name} was not saved: ${why} (${response.status})`);
+    }
+    return { version: (await response.json()).version };
 }
 
 // Calls onChange(name) whenever a file of the pair changes on disk.

@@ -17,10 +17,14 @@ async function fetchFile(name) {
     return response;
 }
 
-// One of the program's sources, by its file name.
-export const fetchSource = async (name) => (await fetchFile(name)).text();
+// One of the program's sources, by its file name: { text, version }, the
+// version the folder's server gives it (its ETag; null served otherwise).
+export async function fetchSource(name) {
+    const response = await fetchFile(name);
+    return { text: await response.text(), version: response.headers.get('etag') };
+}
 
-// The program's two sources: { vertex, fragment }.
+// The program's two sources, each { text, version }: { vertex, fragment }.
 export async function fetchRepository() {
     const [vertex, fragment] = await Promise.all([fileNames.vertex, fileNames.fragment].map(fetchSource));
     return { vertex, fragment };

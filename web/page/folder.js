@@ -3,7 +3,9 @@
 // program would refuse only once the person has confirmed it; and a file
 // changed on disk (another editor, git) comes into an editor with no edits
 // of its own at once, or, where the person has edits that differ, is
-// offered beside them, neither lost. `c` is the page's parts.
+// offered beside them, neither lost; and Save never writes over a change
+// on disk it has not seen: the two texts are shown side by side until the
+// person chooses. `c` is the page's parts.
 
 import { checkSource } from '../glsl/check/index.js';
 import { read } from '../glsl/reader.js';
@@ -25,6 +27,20 @@ function programRefusal(texts) {
     return null;
 }
 
+// Writes one source over the version its editor started from: true where
+// written; where the file changed on disk since, nothing is written and
+// the two texts are shown side by side for the person to choose.
+async function writeSource(c, served, stage, text, over = c.page.record.folder[stage].version) {
+    const name = fileNames[stage];
+    const written = await writeFile(served, name, text, over);
+    if (written.changed) {
+        offerBoth(c, served, stage, written.changed, `${name} changed in ${served.folder}/ since you read it, so it was not saved.`);
+        return false;
+    }
+    c.page.startFrom(stage, text, written.version);
+    return true;
+}
+
 // Saves both sources to the folder; true where it did (or was asked not to).
 export async function saveToFolder(c) {
     const served = folderOf(c.document);
@@ -39,45 +55,86 @@ export async function saveToFolder(c) {
     }
     try {
         const saved = [];
+        let held = false;
         for (const stage of ['vertex', 'fragment']) {
-            if (texts[stage] !== c.known[stage]) {
-                await writeFile(served, fileNames[stage], texts[stage]);
-                c.known[stage] = texts[stage];
-                saved.push(fileNames[stage]);
+            if (texts[stage] !== c.page.record.folder[stage].text) {
+                if (await writeSource(c, served, stage, texts[stage])) {
+                    saved.push(fileNames[stage]);
+                } else {
+                    held = true;
+                }
             }
         }
         c.drafts.keep(texts);
-        c.view.say(
-            'open-status',
-            saved.length ? `saved ${saved.join(' and ')} to ${served.folder}/` : `${served.folder}/ holds these sources already`,
-        );
+        const words = saved.length
+            ? `saved ${saved.join(' and ')} to ${served.folder}/`
+            : held
+              ? ''
+              : `${served.folder}/ holds these sources already`;
+        c.view.say('open-status', held ? `${words}${words && '; '}a file changed on disk: choose below` : words, held);
     } catch (error) {
         c.view.say('open-status', error.message, true);
     }
     return true;
 }
 
+// The file's text beside the person's for `stage`: keep theirs (written
+// over the file's version), take the file's, or merge by hand in the
+// view and keep that. Nothing is written until one is chosen.
+function offerBoth(c, served, stage, disk, words) {
+    const name = fileNames[stage];
+    c.view.showDiskChange({
+        stage,
+        words,
+        disk: disk.text,
+        mine: c.editors[stage].text,
+        take: () => {
+            c.page.startFrom(stage, disk.text, disk.version);
+            showPair(c, { [stage]: disk.text }, `${name} from ${served.folder}/: `);
+            c.view.say('open-status', `took ${name} from ${served.folder}/`);
+        },
+        keep: async (text) => {
+            if (text !== c.editors[stage].text) {
+                showPair(c, { [stage]: text }, `${name} merged: `);
+            }
+            try {
+                if (await writeSource(c, served, stage, text, disk.version)) {
+                    c.view.say('open-status', `saved ${name} to ${served.folder}/ over the file's change`);
+                }
+            } catch (error) {
+                c.view.say('open-status', error.message, true);
+            }
+        },
+    });
+}
+
 // A source changed on disk: into its editor where that has no edits of its
 // own, else offered beside them.
 async function takeSource(c, served, name) {
     const stage = stageOf[name];
-    const text = await fetchSource(name);
-    if (text === c.known[stage] || text === c.editors[stage].text) {
-        c.known[stage] = text;
+    const disk = await fetchSource(name);
+    const from = c.page.record.folder[stage];
+    const mine = c.editors[stage].text;
+    if (disk.version === from.version) {
+        c.view.hideDiskChange(stage);
         return;
     }
-    const untouched = c.editors[stage].text === c.known[stage];
-    c.known[stage] = text;
-    if (untouched) {
-        showPair(c, { [stage]: text }, `${name} changed in ${served.folder}/: `);
-        c.view.say('open-status', `took ${name} from ${served.folder}/ (changed on disk)`);
+    if (mine === from.text || mine === disk.text) {
+        c.page.startFrom(stage, disk.text, disk.version);
+        if (mine !== disk.text) {
+            showPair(c, { [stage]: disk.text }, `${name} changed in ${served.folder}/: `);
+            c.view.say('open-status', `took ${name} from ${served.folder}/ (changed on disk)`);
+        }
+        c.view.hideDiskChange(stage);
         return;
     }
-    c.view.showDiskChange({
-        words: `${name} changed in ${served.folder}/ while you have edits of it: yours stay in the editor; the file's is here.`,
-        text,
-        take: () => showPair(c, { [stage]: text }, `${name} from ${served.folder}/: `),
-    });
+    offerBoth(
+        c,
+        served,
+        stage,
+        disk,
+        `${name} changed in ${served.folder}/ while you have edits of it: yours stay in the editor until you choose.`,
+    );
 }
 
 // Follows the folder the page was served from (nothing where there is none).

@@ -12,6 +12,9 @@ import { createTimeline } from '../program/timeline.js';
 export function initialRecord(still) {
     const s = {
         repository: { vertex: '', fragment: '' },
+        // Served with a folder (page/folder.js): for each source, the text
+        // its editor started from in the folder and that file's version.
+        folder: { vertex: { text: '', version: null }, fragment: { text: '', version: null } },
         pair: null, // the built pair in use (a described program), null before one builds
         pairTexts: null, // the sources of the last pair known to draw
         fatal: null, // sources whose measurement lost the context: never built again

@@ -73,8 +73,11 @@ export async function pairOfAddress({ page, view, location }) {
 // place of the address's pair.
 export async function loadRepository(c, pairOf, restoring = false) {
     const { page, knobs } = c;
-    const repository = await fetchRepository();
-    c.known = { ...repository }; // the folder's texts as last read
+    const fetched = await fetchRepository();
+    const repository = { vertex: fetched.vertex.text, fragment: fetched.fragment.text };
+    for (const stage of ['vertex', 'fragment']) {
+        page.startFrom(stage, fetched[stage].text, fetched[stage].version);
+    }
     page.setRepository(repository);
     knobs.setRepository(repository.vertex, repository.fragment);
     const pair = await pairOf(repository);

@@ -264,6 +264,8 @@ export function createPage({ renderer, editors, view, root, still, now = () => p
     return Object.assign(page, {
         failed: () => page.report.state('error'), // a ?still= not understood, a start that failed
         setRepository: (repository) => setRepository(page, repository),
+        // A source of the folder read or written: the text its editor now starts from.
+        startFrom: (stage, text, version) => (s.folder[stage] = { text, version }),
         edit: (note = '') => (s.buildWanted = { note }), // the editors' text is to be built
         turn: (t) => turn(page, t),
         rest: () => apply(page, 'drag', restDrag(s.drag, renderer)),

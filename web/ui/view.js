@@ -11,6 +11,7 @@ import { refusalSummary } from '../processes/refusal.js';
 import { verdicts } from '../processes/build.js';
 import { lastTick, screenW } from '../program/program.js';
 import { clipWords } from './clip-words.js';
+import { diskWords } from './disk-words.js';
 import { showLog } from './log.js';
 import { plotProfile } from './plot.js';
 
@@ -202,25 +203,14 @@ function profileWords({ $ }) {
 }
 
 // What came from or goes to files and addresses: the edited pair's notice,
-// the address's error and the link (the clip's words: clip-words.js).
+// the address's error and the link (the clip's words: clip-words.js; a
+// file changed on disk: disk-words.js).
 function fileWords({ $ }) {
     return {
         // The notice over the editors: where an edited pair came from ('' hides it).
         showEdited(text) {
             $('edited').textContent = text;
             $('edited').hidden = text === '';
-        },
-
-        // A file of the pair changed on disk while the editor has edits of
-        // its own: the file's text beside them, and a way to take it.
-        showDiskChange({ words, text, take }) {
-            $('disk-words').textContent = words;
-            $('disk-text').textContent = text;
-            $('disk').hidden = false;
-            $('disk-take').onclick = () => {
-                $('disk').hidden = true;
-                take();
-            };
         },
 
         // A ?still= that was not understood.
@@ -257,6 +247,7 @@ export function createView(document, editors) {
         ...profileWords(parts),
         ...fileWords(parts),
         ...clipWords(parts),
+        ...diskWords(parts),
         ...inspectorWords(parts),
         // The sweep sheet's panel shows its record (ui/sweep.js sets it).
         showSweep() {},

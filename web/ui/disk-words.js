@@ -1,0 +1,59 @@
+// A file of the pair changed on disk while its editor has edits of its
+// own, or a Save found it so: the file's text and the person's side by
+// side (CodeMirror's merge view, the changed lines marked), above that
+// stage's editor, until the person takes one.
+
+export function diskWords({ document, $, editors }) {
+    const hide = () => {
+        $('disk').hidden = true;
+        delete $('disk').dataset.stage;
+        $('disk').merge?.destroy();
+        $('disk').merge = null;
+        $('disk-merge').replaceChildren();
+    };
+    return {
+        // A file of the pair changed on disk while its editor has edits
+        // of its own (or a Save found it so): the file's text and the
+        // person's side by side, the changed lines marked (CodeMirror's
+        // merge view; the person's side editable, its arrows taking the
+        // file's lines), above that stage's editor, with the two ways on.
+        async showDiskChange({ stage, words, disk, mine, take, keep }) {
+            const box = $('disk');
+            const cm = await import('../vendor/codemirror.js');
+            box.merge?.destroy();
+            $('disk-merge').replaceChildren();
+            const readOnly = [cm.EditorState.readOnly.of(true), cm.EditorView.editable.of(false)];
+            const merge = new cm.MergeView({
+                a: { doc: disk, extensions: [cm.lineNumbers(), cm.EditorView.lineWrapping, ...readOnly] },
+                b: { doc: mine, extensions: [cm.lineNumbers(), cm.EditorView.lineWrapping] },
+                parent: $('disk-merge'),
+                revertControls: 'a-to-b',
+                collapseUnchanged: { margin: 3, minSize: 4 },
+            });
+            box.merge = merge;
+            box.dataset.stage = stage;
+            $('disk-words').textContent = words;
+            editors[stage].element.closest('.source').before(box);
+            box.hidden = false;
+            // Into view, unless the person is typing in the other editor.
+            const typing = document.activeElement?.closest?.('.editor');
+            if (!typing || typing === editors[stage].element) {
+                box.scrollIntoView({ block: 'nearest' });
+            }
+            const chosen = (then) => () => {
+                const text = merge.b.state.doc.toString();
+                hide();
+                then(text);
+            };
+            $('disk-take').onclick = chosen(() => take());
+            $('disk-keep').onclick = chosen((text) => keep(text));
+        },
+
+        // The side by side goes once the change it showed is no longer so.
+        hideDiskChange(stage) {
+            if ($('disk').dataset.stage === stage) {
+                hide();
+            }
+        },
+    };
+}
