@@ -21,15 +21,18 @@
 // the canvas is the text's frame whatever a stand-in showed.
 
 import { applyEdits } from './reader.js';
-import { constKeyword, visitTree } from './source/tree.js';
+import { scopeOf } from './source/scope.js';
+import { constKeyword, spanOf, visitTree } from './source/tree.js';
 
 // The uniform a stand-in reads its knob's value from.
 export const knobUniform = 'sd_knob';
 
-// Every const declaration of the tree: { names, constAt: [start, end]
-// of its "const" in the user's text (or null), uses: the names its
-// initialisers read }.
+// Every const declaration of the tree: { declares: its declaring
+// identifiers, holds(slot): whether a slot's number is in it, constAt:
+// [start, end] of its "const" in the user's text (or null), uses: the
+// declarations its initialisers read (source/scope.js) }.
 function constDeclarations(reading) {
+    const { declarationOf } = scopeOf(reading);
     const found = [];
     visitTree(reading.tree, {
         declarator_list: (node) => {
@@ -39,10 +42,13 @@ function constDeclarations(reading) {
             }
             const uses = new Set();
             for (const d of node.declarations) {
-                visitTree(d.initializer, { identifier: (n) => uses.add(n.identifier) });
+                visitTree(d.initializer, { identifier: (n) => uses.add(declarationOf(n)) });
             }
+            const span = spanOf(node);
+            const place = span && reading.map(span.start.offset, span.end.offset);
+            const holds = (slot) => Boolean(place) && slot.start >= place[0] && slot.end <= place[1];
             const at = keyword.location.start.offset;
-            found.push({ names: node.declarations.map((d) => d.identifier.identifier), constAt: reading.map(at, at + 5), uses });
+            found.push({ declares: node.declarations.map((d) => d.identifier), holds, constAt: reading.map(at, at + 5), uses });
         },
     });
     return found;
@@ -61,15 +67,15 @@ export function standInFor(reading, picks) {
         return null;
     }
     const declarations = constDeclarations(reading);
-    const own = declarations.filter((d) => slots.some((slot) => d.names.includes(slot.constant)));
-    const variable = new Set(own.flatMap((d) => d.names));
+    const own = declarations.filter((d) => slots.some((slot) => d.holds(slot)));
+    const variable = new Set(own.flatMap((d) => d.declares));
     const unconst = [...own];
     for (let changed = true; changed;) {
         changed = false;
         for (const d of declarations) {
             if (!unconst.includes(d) && [...d.uses].some((n) => variable.has(n))) {
                 unconst.push(d);
-                d.names.forEach((n) => variable.add(n));
+                d.declares.forEach((n) => variable.add(n));
                 changed = true;
             }
         }

@@ -4,7 +4,8 @@
 // program's GLSL takes any int index.
 
 import { evaluate } from '../source/evaluate.js';
-import { ancestorsOf, isConst, qualifiersOf, typeOf, visitTree } from '../source/tree.js';
+import { scopeOf } from '../source/scope.js';
+import { qualifiersOf, typeOf, visitTree } from '../source/tree.js';
 
 const message =
     'indexes an array, a vector or a matrix only with constants and the indices of the loops around it (GLSL ES 1.00, appendix A), and this index is neither';
@@ -13,21 +14,18 @@ const indexable = (type) => /^(vec|ivec|bvec|mat)\d/.test(type || '');
 
 // { problems, edits } of a reading's array indices in one stage.
 export function arrayIndexing(reading, { stage }) {
-    const known = new Map(); // const names, as they are declared
+    const { index } = scopeOf(reading);
     const arrays = new Map(); // name of an array, vector or matrix -> whether it is a uniform
     const problems = [];
     visitTree(reading.tree.program, {
         declarator_list: (list) => {
             for (const d of list.declarations || []) {
-                if (isConst(list)) {
-                    known.set(d.identifier.identifier, NaN);
-                }
                 if (d.quantifier || indexable(typeOf(list))) {
                     arrays.set(d.identifier.identifier, qualifiersOf(list).includes('uniform'));
                 }
             }
         },
-        postfix: (node, path) => {
+        postfix: (node) => {
             const base = node.expression;
             if (node.postfix.type !== 'quantifier' || base.type !== 'identifier' || !arrays.has(base.identifier)) {
                 return;
@@ -35,10 +33,7 @@ export function arrayIndexing(reading, { stage }) {
             if (stage === 'vertex' && arrays.get(base.identifier)) {
                 return;
             }
-            const loops = ancestorsOf(path)
-                .filter((a) => a.type === 'for_statement' && a.init && a.init.type === 'declarator_list')
-                .flatMap((a) => a.init.declarations.map((d) => [d.identifier.identifier, NaN]));
-            if (!evaluate(node.postfix.expression, new Map([...known, ...loops])).constant) {
+            if (!evaluate(node.postfix.expression, index).constant) {
                 problems.push({ who: 'webgl', message, node: node.postfix.expression });
             }
         },

@@ -11,13 +11,14 @@
 
 import { remember } from '../source/reading.js';
 import { evaluate } from '../source/evaluate.js';
-import { ancestorsOf, calleeOf, functionName, isConst, typeOf, visitTree, writtenName } from '../source/tree.js';
+import { scopeOf } from '../source/scope.js';
+import { ancestorsOf, calleeOf, functionName, typeOf, visitTree, writtenName } from '../source/tree.js';
 
 export const maxLoopRuns = 1e6;
 
 const relational = ['<', '>', '<=', '>=', '==', '!='];
 
-// What a for loop's header says, with the constants known before it.
+// What a for loop's header says, its names' values as the scope has them.
 function headerOf(loop, known) {
     const init = loop.init;
     const declared = init && init.type === 'declarator_list' && init.declarations.length === 1 ? init.declarations[0] : null;
@@ -131,8 +132,8 @@ function timesOf(functions) {
 
 // { loops: [{ line, keyword, runs, es, never }], heaviest: { runs, line,
 // keyword } or null, unbounded: the first loop WebGL 1 cannot run, or null }.
-function loopsOf(tree) {
-    const known = new Map(); // const name -> its value (NaN where not a number)
+function loopsOf(reading) {
+    const known = scopeOf(reading).constant;
     const runs = new Map(); // loop node -> its runs
     const functions = new Map(); // name -> { loops: [{ runs, line }], calls: [{ callee, around }] }
     const loops = [];
@@ -152,9 +153,7 @@ function loopsOf(tree) {
             .reduce((p, a) => p * runs.get(a), 1);
         return { own: functions.get(name), around };
     };
-    visitTree(tree, {
-        declarator_list: (node) =>
-            isConst(node) && node.declarations.forEach((d) => known.set(d.identifier.identifier, evaluate(d.initializer, known).value)),
+    visitTree(reading.tree, {
         for_statement: (node, path) => {
             const h = headerOf(node, known);
             runs.set(node, runsOf(h));
@@ -184,7 +183,7 @@ function loopsOf(tree) {
 // The loop facts of a reading (none where it has no tree or no for loop).
 export const loopFacts = (reading) =>
     remember(reading, 'loops', () =>
-        reading.hasLoops && reading.tree ? loopsOf(reading.tree) : { loops: [], heaviest: null, unbounded: null },
+        reading.hasLoops && reading.tree ? loopsOf(reading) : { loops: [], heaviest: null, unbounded: null },
     );
 
 // The loop that runs most for one pixel: { runs, line }, or null.

@@ -5,7 +5,8 @@
 // constant it can work out: a number, a bool, or a vector made of numbers.
 
 import { evaluate } from '../source/evaluate.js';
-import { argsOf, calleeOf, isConst, qualifiersOf, trimmedEnd, typeOf, visitTree } from '../source/tree.js';
+import { scopeOf } from '../source/scope.js';
+import { argsOf, calleeOf, qualifiersOf, trimmedEnd, typeOf, visitTree } from '../source/tree.js';
 
 const sizes = { vec2: 2, vec3: 3, vec4: 4, ivec2: 2, ivec3: 3, ivec4: 4, bvec2: 2, bvec3: 3, bvec4: 4 };
 
@@ -33,12 +34,9 @@ function valueOf(init, type, known) {
 // { problems, edits, uniforms: { name: value } } of a reading's uniforms.
 export function uniformInitialisers(reading) {
     const found = { problems: [], edits: [], uniforms: {} };
-    const known = new Map();
+    const known = scopeOf(reading).constant;
     visitTree(reading.tree.program, {
         declarator_list: (list) => {
-            if (isConst(list)) {
-                list.declarations.forEach((d) => known.set(d.identifier.identifier, evaluate(d.initializer, known).value));
-            }
             if (!qualifiersOf(list).includes('uniform')) {
                 return;
             }

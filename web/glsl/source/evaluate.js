@@ -29,10 +29,7 @@ const evaluators = {
     int_constant: (node) => ({ constant: true, value: intValue(node.token) }),
     float_constant: (node) => ({ constant: true, value: floatValue(node.token) }),
     bool_constant: () => ({ constant: true, value: NaN }),
-    identifier: (node, known) => ({
-        constant: known.has(node.identifier),
-        value: known.has(node.identifier) ? known.get(node.identifier) : NaN,
-    }),
+    identifier: (node, known) => known(node),
     group: (node, known) => evaluate(node.expression, known),
     unary: (node, known) => {
         const inner = evaluate(node.expression, known);
@@ -62,8 +59,8 @@ const evaluators = {
 const unknown = { constant: false, value: NaN };
 
 // { constant, value }: value NaN where it is not a number that can be told.
-// known: the const names in scope, each with its value (NaN where it is not
-// a number).
+// known(identifier node): whether that use of a name is a constant, and
+// its value ({ constant, value }): source/scope.js's answer.
 export function evaluate(node, known) {
     const evaluator = node && evaluators[node.type];
     return evaluator ? evaluator(node, known) : unknown;
