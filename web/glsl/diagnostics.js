@@ -2,7 +2,9 @@
 // the check or the compiler's log that found it to the editors and the build
 // log, which render it:
 //   { stage: 'vertex' | 'fragment' | 'link', from, to, line, message,
-//     refusedBy: 'program' | 'webgl' | 'compiler' }
+//     refusedBy: 'program' | 'webgl' | 'compiler' | 'page', fix }
+// (who refuses: check/language.js's preface; fix, where one is plain: {
+// label, edits: [{ start, end, insert }] in the user's text})
 // from and to bound the token or node in the user's text (offsets), line is
 // 1-based; message is whole ("the program would refuse this: ...").
 

@@ -51,5 +51,5 @@ export function refusalDiagnostics(job) {
     } catch {
         // the reading fails here too: the refusal points at the first line
     }
-    return [diagnostic(reading, 'fragment', 'webgl', refusalWords(job), where)];
+    return [diagnostic(reading, 'fragment', 'page', refusalWords(job), where)];
 }

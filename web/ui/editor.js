@@ -23,6 +23,7 @@
 // element turns "ready" once the text is shown in CodeMirror.
 
 import { makeView, notesField } from './codemirror-setup.js';
+import { refuserNames } from '../glsl/check/language.js';
 
 const pauseMs = 400;
 
@@ -80,12 +81,23 @@ function select(ed, from, to) {
 
 // Each diagnostic on its token or node where it names one within the text,
 // else on its line.
+// A diagnostic's plain fix, one step of the undo history.
+const applyFix = (view, fix) =>
+    view.dispatch({ changes: fix.edits.map(({ start, end, insert }) => ({ from: start, to: end, insert })), userEvent: 'input' });
+
 function showDiagnostics(ed) {
     const doc = ed.view.state.doc;
     const range = (d) => (d.to > d.from && d.to <= doc.length && doc.lineAt(d.from).number === d.line ? d : doc.line(d.line));
     const shown = ed.held.diagnostics
         .filter((d) => d.line >= 1 && d.line <= doc.lines)
-        .map((d) => ({ from: range(d).from, to: range(d).to, severity: 'error', message: d.message }));
+        .map((d) => ({
+            from: range(d).from,
+            to: range(d).to,
+            severity: 'error',
+            message: d.message,
+            source: refuserNames[d.refusedBy],
+            actions: d.fix ? [{ name: d.fix.label, apply: (view) => applyFix(view, d.fix) }] : [],
+        }));
     ed.view.dispatch(ed.cm.setDiagnostics(ed.view.state, shown));
 }
 
@@ -230,7 +242,14 @@ export function createEditor(options) {
         // their tokens, or lines (1-based); an empty list clears them.
         mark(diagnostics) {
             ed.held.diagnostics = diagnostics;
-            const shown = diagnostics.map(({ line, from, to, message, refusedBy }) => ({ line, from, to, message, refusedBy }));
+            const shown = diagnostics.map(({ line, from, to, message, refusedBy, fix }) => ({
+                line,
+                from,
+                to,
+                message,
+                refusedBy,
+                fix: fix?.label,
+            }));
             ed.element.dataset.diagnostics = JSON.stringify(shown);
             if (ed.view) {
                 showDiagnostics(ed);

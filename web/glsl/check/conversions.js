@@ -4,6 +4,7 @@
 // anything else float(...) or vecN(...).
 
 import { spanOf, trimmedEnd } from '../source/tree.js';
+import { fix120 } from './language.js';
 
 const decimal = (n) => n && n.type === 'int_constant' && /^(?:[1-9]\d*|0)$/.test(n.token);
 
@@ -43,7 +44,7 @@ export function conversionRule(reading, conversions, { legacy, named }) {
     const node = conversions[0].node;
     if (legacy) {
         const message = `it reads this source as ${named}, which never turns an int into a float; write "#version 120" first, or write the number as a float`;
-        return { problems: [{ who: 'program', message, node }], edits: [] };
+        return { problems: [{ who: 'program', message, node, fix: fix120(reading) }], edits: [] };
     }
     const edits = conversionEdits(reading, conversions);
     if (!edits) {

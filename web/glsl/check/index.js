@@ -16,7 +16,10 @@
 // Each rule says who refuses ('program': its compiler would, so the page
 // does not build it either, since a pair the page drew and the program then
 // refused would be a false success; 'webgl': the program would build it,
-// but WebGL 1 has nothing to carry it) and why, in at most two lines.
+// but WebGL 1 has nothing to carry it; 'page': both would build it, but the
+// page will not run it) and why, in at most two lines; where the fix is
+// plain, a problem carries it (fix: { label, edits }), one click in the
+// editor.
 
 import { diagnostic, nodePlace } from '../diagnostics.js';
 import { inDirective } from '../source/facts.js';
@@ -28,6 +31,7 @@ import { scanTokens } from './scan.js';
 import { typesOf } from './types.js';
 import { uniformInitialisers } from './uniforms.js';
 import { arrayIndexing } from './indexing.js';
+import { inputsWritten } from './inputs.js';
 import { foreignRule, stageRules } from './stage.js';
 import { versionRule } from './version.js';
 
@@ -38,7 +42,7 @@ const treeChecks = {
     loopsThatEnd(reading) {
         const loop = loopFacts(reading).loops.find((l) => l.never);
         const message = loop && `the program would never finish this loop: ${loop.never}`;
-        return { problems: loop ? [{ who: 'program', message, node: loop.keyword, plain: true }] : [], edits: [] };
+        return { problems: loop ? [{ who: 'page', message, node: loop.keyword, plain: true }] : [], edits: [] };
     },
     loopsWebGLCanRun(reading) {
         const loop = loopFacts(reading).unbounded;
@@ -47,6 +51,7 @@ const treeChecks = {
     },
     uniformInitialisers,
     arrayIndexing,
+    inputsWritten,
     intsTurnedIntoFloats(reading, words) {
         const { found, refusals } = typesOf(reading.tree);
         const converted = conversionRule(reading, found, words);
@@ -55,8 +60,21 @@ const treeChecks = {
     },
 };
 
-const toDiagnostic = (reading, stage) => (p) =>
-    diagnostic(reading, stage, p.who, (p.plain ? '' : preface[p.who]) + p.message, p.place || nodePlace(reading, p.node));
+// A source the reader could not read whole, where its adaptation needs the
+// tree: never handed to WebGL half adapted.
+function unread(reading) {
+    if (reading.parsed || reading.loading || !needsParser(reading)) {
+        return [];
+    }
+    const { line, message, at } = reading.problem;
+    const place = at ? { start: at[0], end: at[1] } : { line };
+    return [{ who: 'page', message: `cannot read this source whole (${message}), so it cannot adapt it for WebGL 1`, place }];
+}
+
+const toDiagnostic = (reading, stage) => (p) => {
+    const said = diagnostic(reading, stage, p.who, (p.plain ? '' : preface[p.who]) + p.message, p.place || nodePlace(reading, p.node));
+    return p.fix ? { ...said, fix: p.fix } : said;
+};
 
 // What the program's language and WebGL 1 say of one stage's source:
 // { language, problems (diagnostics, what the program refuses first, then
@@ -68,7 +86,7 @@ export function dialectOf(reading, stage) {
         const words = wordsFor(reading);
         const scan = scanTokens(reading, stage);
         const version = versionRule(reading);
-        const problems = [...(version ? [version] : []), ...scan.problems];
+        const problems = [...(version ? [version] : []), ...scan.problems, ...unread(reading)];
         const edits = [...scan.edits];
         const uniforms = {};
         if (reading.parsed && reading.tree) {

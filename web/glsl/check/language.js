@@ -19,9 +19,26 @@ export function wordsFor(reading) {
     };
 }
 
-// The words in front of a refusal, by who refuses.
+// The words in front of a refusal, by who refuses: the program's compiler
+// ('program'), WebGL 1, which lacks what a pair the program builds needs
+// ('webgl'), WebGL's compiler in its own words ('compiler'), or the page,
+// which will not run what both would build ('page': a loop that never
+// ends, a pair too slow, a source it cannot read whole).
 export const preface = {
     program: 'the program would refuse this: ',
     webgl: 'the program would build this, but WebGL 1 ',
     compiler: '',
+    page: 'the page will not run this: ',
 };
+
+// Who refuses, as the editor's lint names the source of a diagnostic.
+export const refuserNames = { program: 'the program', webgl: 'WebGL 1', compiler: "WebGL's compiler", page: 'the page' };
+
+// The fix that makes a source GLSL 1.20: its #version line written so.
+export function fix120(reading) {
+    const { version, lines } = reading;
+    const edit = version
+        ? { start: lines.startOf(version.line), end: lines.endOf(version.line), insert: '#version 120' }
+        : { start: 0, end: 0, insert: '#version 120\n' };
+    return { label: 'write #version 120', edits: [edit] };
+}

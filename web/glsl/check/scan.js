@@ -6,7 +6,7 @@
 import { inDirective } from '../source/facts.js';
 import { droppedLines } from '../source/preprocess.js';
 import { keptLines } from '../source/reading.js';
-import { wordsFor } from './language.js';
+import { fix120, wordsFor } from './language.js';
 import { afterRules, directiveRule, nameRules, numberRule, operatorRule, policies } from './tokens.js';
 import { policiesOf } from './words.js';
 import { rules130, samplersOf } from './version130.js';
@@ -77,11 +77,12 @@ export function scanTokens(reading, stage) {
         parens: 0, // brackets around it
         samplers: samplersOf(reading.tokens),
         fragmentOut: null, // a 1.30 fragment stage's colour output
-        refuse: (who, message) => found.problems.push({ who, message, place: c.token }),
+        refuse: (who, message, fix) => found.problems.push({ who, message, place: c.token, ...(fix && { fix }) }),
         edit: (start, end, insert) => found.edits.push({ start, end, insert }),
     };
     const kept = keptRequires(reading);
     c.kept = () => kept(c.line);
+    c.fix120 = fix120(reading);
     c.lodExtension = () => lodEnabled(reading);
     tokens.forEach((token, i) => {
         const line = lines.lineOf(token.start);

@@ -2,7 +2,7 @@
 // the words), the rules asked of every name, of operators, numbers and
 // directives. Each rule gets the token and the check's context `c`
 // (scan.js): c.next, c.before, the language's words (c.named, c.legacy,
-// c.write120), c.stage, and what it may do: c.refuse(who, message),
+// c.write120, c.fix120), c.stage, and what it may do: c.refuse(who, message, fix),
 // c.edit(start, end, insert), c.builtins and c.texCoords to add to, and
 // c.inConst and c.inUniform (set from "const" and "uniform" to the next ";").
 
@@ -15,34 +15,43 @@ const indexed = (c) => {
     return open && open.text === '[' && index && /^[0-7]$/.test(index.text) && close && close.text === ']' ? Number(index.text) : null;
 };
 
+// A thing GLSL 1.20 has and GLSL 1.10 lacks: refused in a GLSL 1.10
+// source, with the fix; true where refused.
+export const requires120 = (c, what) =>
+    c.legacy && (c.refuse('program', `the program's ${c.named} has no ${what}${c.write120}`, c.fix120), true);
+
+// A fix that removes a word and the blanks after it.
+const removal = (t, c) => ({ label: `remove "${t.text}"`, edits: [{ start: t.start, end: c.next ? c.next.start : t.end, insert: '' }] });
+
 // A policy that refuses its word when `when` holds.
 const refuse =
-    (who, says, when = () => true) =>
+    (who, says, when = () => true, fix = () => undefined) =>
     (t, c) =>
-        when(t, c) && (c.refuse(who, says(t, c)), true);
+        when(t, c) && (c.refuse(who, says(t, c), fix(t, c)), true);
 
 // What each policy does with a word; true when it took the word, and no
 // later policy of it is asked.
 export const policies = {
     reserved: refuse('program', (t, c) => `"${t.text}" is a reserved word in the program's ${c.named}`),
-    precision: refuse('program', (t, c) =>
-        c.legacy
-            ? `"${t.text}" is not a word of the program's ${c.named}: remove it; the page sets the precision itself`
-            : `"${t.text}" is a reserved word in the program's GLSL 1.20: remove it; the page sets the precision itself`,
+    precision: refuse(
+        'program',
+        (t, c) =>
+            c.legacy
+                ? `"${t.text}" is not a word of the program's ${c.named}: remove it; the page sets the precision itself`
+                : `"${t.text}" is a reserved word in the program's GLSL 1.20: remove it; the page sets the precision itself`,
+        () => true,
+        removal,
     ),
     esOnly: refuse('program', (t, c) => `the program's ${c.named} has no ${t.text}, which is GLSL ES's`),
     // A name in the program's language that GLSL ES reserves: the page
     // renames it, as it renames the built-ins.
     esReserved: (t, c) => c.edit(t.start, t.end, `sd_${t.text}`) || true,
-    newIn120: refuse(
-        'program',
-        (t, c) => `the program's ${c.named} has no ${t.text}${c.write120}`,
-        (t, c) => c.legacy,
-    ),
+    newIn120: (t, c) => requires120(c, t.text),
     centroid(t, c) {
-        if (c.legacy) {
-            c.refuse('program', `the program's ${c.named} has no "centroid"${c.write120}`);
-        } else if (!c.next || c.next.text !== 'varying') {
+        if (requires120(c, '"centroid"')) {
+            return true;
+        }
+        if (!c.next || c.next.text !== 'varying') {
             c.refuse('program', `"centroid" is a keyword in the program's GLSL 1.20`);
         } else {
             // The page's targets are single-sampled, where a centroid
@@ -52,9 +61,10 @@ export const policies = {
         return true;
     },
     matrix(t, c) {
-        if (c.legacy) {
-            c.refuse('program', `the program's ${c.named} has no ${t.text}${c.write120}`);
-        } else if (t.text[3] === t.text[5]) {
+        if (requires120(c, t.text)) {
+            return true;
+        }
+        if (t.text[3] === t.text[5]) {
             c.edit(t.start, t.end, `mat${t.text[3]}`);
         } else {
             c.refuse('webgl', `has no non-square matrices such as ${t.text}`);
@@ -78,7 +88,7 @@ export const policies = {
         return true;
     },
     while: refuse('webgl', () => 'runs only for loops with constant bounds, not while or do-while loops'),
-    const: (t, c) => (c.inConst = true),
+    const: (t, c) => (c.inConst = c.parens === 0), // (a const parameter declares no constant)
     uniform: (t, c) => (c.inUniform = true),
     compatOnly: refuse('webgl', (t) => `has no ${t.text}, and the page does not carry it`),
     texCoord(t, c) {
@@ -121,9 +131,8 @@ export const afterRules = [
         types.has(t.text) &&
         c.next &&
         c.next.text === '[' &&
-        (c.legacy
-            ? c.refuse('program', `the program's ${c.named} has no array constructors or array types${c.write120}`)
-            : c.refuse('webgl', `has no array constructors or array types (${t.text}[…]); declare the array and set its elements`)),
+        !requires120(c, 'array constructors or array types') &&
+        c.refuse('webgl', `has no array constructors or array types (${t.text}[…]); declare the array and set its elements`),
     refuse(
         'webgl',
         () => 'has no .length() on arrays; write the size',
@@ -143,6 +152,7 @@ export const afterRules = [
             c.legacy &&
             called(t, c) &&
             Boolean(functionTypes[t.text] || (policiesOf.get(t.text) || []).includes('noFunction')),
+        (t, c) => c.fix120,
     ),
 ];
 

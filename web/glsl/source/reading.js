@@ -9,6 +9,7 @@ import { linesOf } from './lines.js';
 import { parserLib, readerState, whyNoParser } from './loader.js';
 import { definesOf, droppedLines, failedLine, keptDirectives, positionMap, preprocess } from './preprocess.js';
 import { macroSlots, slotsOf } from './slots.js';
+import { asNames, leavesAsNames, namesBack } from './names.js';
 
 // The first line of a parser's or preprocessor's message, without its
 // source excerpt.
@@ -17,10 +18,11 @@ const firstLine = (message) =>
         .split('\n')[0]
         .replace(/^Error: /, '');
 
-const notParsed = (line, message) => ({ parsed: false, problem: { line, message }, constants: [] });
+// at: where in the user's text the reader stopped ([start, end]), where it can tell.
+const notParsed = (line, message, at = null) => ({ parsed: false, problem: { line, message, at }, constants: [] });
 
 // The tree's part: { parsed, problem, constants, tree, map, expanded, loading }.
-function parseCode(code, defines) {
+function parseCode(code, defines, version) {
     const lib = parserLib();
     if (!lib) {
         return { ...notParsed(1, whyNoParser()), loading: readerState() === 'loading' };
@@ -35,11 +37,15 @@ function parseCode(code, defines) {
         return notParsed(failedLine(code, error, defines), `the preprocessor stopped: ${firstLine(error.message)}`);
     }
     let tree;
+    const named = leavesAsNames(version) ? asNames(expanded) : { text: expanded, back: new Map() };
     try {
-        tree = lib.parse(expanded, { quiet: true, includeLocation: true });
+        tree = lib.parse(named.text, { quiet: true, includeLocation: true });
+        namesBack(tree, named.back);
     } catch (error) {
         const line = (error.location && error.location.start.line) || 1;
-        return { ...notParsed(line, `the parser stopped: ${firstLine(error.message)}`), expanded };
+        const offset = error.location && error.location.start.offset;
+        const at = offset === undefined ? null : positionMap(code, expanded)(offset, Math.min(offset + 1, expanded.length));
+        return { ...notParsed(line, `the parser stopped: ${firstLine(error.message)}`, at), expanded };
     }
     const map = positionMap(code, expanded);
     return { parsed: true, problem: null, constants: slotsOf(tree, map), tree, map, expanded };
@@ -76,7 +82,10 @@ export function readingOf(text) {
     const defines = definesOf(reading.version);
     let part = null;
     for (const key of treeKeys) {
-        Object.defineProperty(reading, key, { get: () => (part ??= withMacros(reading, parseCode(code, defines)))[key], enumerable: true });
+        Object.defineProperty(reading, key, {
+            get: () => (part ??= withMacros(reading, parseCode(code, defines, reading.version)))[key],
+            enumerable: true,
+        });
     }
     return reading;
 }

@@ -49,11 +49,15 @@ function scopeOfTree(tree) {
         index: (use) => (declared.get(declarationOf.get(use))?.loop ? { constant: true, value: NaN } : constant(use)),
         // The declaring identifier of a use, or undefined (a built-in's, a field's).
         declarationOf: (use) => declarationOf.get(use),
+        // The declaration list that declares a use's name, or undefined.
+        listOf: (use) => declared.get(declarationOf.get(use))?.list,
     };
 }
 
 // A reading's constants with scope (none where it has no tree).
 export const scopeOf = (reading) =>
     remember(reading, 'scope', () =>
-        reading.tree ? scopeOfTree(reading.tree) : { constant: () => unknown, index: () => unknown, declarationOf: () => undefined },
+        reading.tree
+            ? scopeOfTree(reading.tree)
+            : { constant: () => unknown, index: () => unknown, declarationOf: () => undefined, listOf: () => undefined },
     );

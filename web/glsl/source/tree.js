@@ -85,7 +85,10 @@ export const functionName = (fn) => fn.prototype.header.name.identifier;
 // The root name an expression writes to (an assignment's, or ++ and --'s),
 // through fields, indices and brackets; null when it writes none (or there
 // is none: an empty statement's).
-export function writtenName(node) {
+export const writtenName = (node) => writtenTarget(node)?.identifier ?? null;
+
+// The identifier node of the root name an expression writes to, or null.
+export function writtenTarget(node) {
     let target = null;
     if (!node) {
         return null;
@@ -98,7 +101,7 @@ export function writtenName(node) {
     while (target && (target.type === 'postfix' || target.type === 'group')) {
         target = target.expression;
     }
-    return target && target.type === 'identifier' ? target.identifier : null;
+    return target && target.type === 'identifier' ? target : null;
 }
 
 // Where a node's own text ends in the expanded text, its trailing blanks
