@@ -9,7 +9,7 @@ import { adapt as adaptReading } from '../../web/glsl/adapt.js';
 import { checkSource } from '../../web/glsl/check/index.js';
 import { compilerDiagnostics } from '../../web/glsl/diagnostics.js';
 import { repo } from '../../testkit/browser.js';
-import { loadReader, read } from '../../web/glsl/reader.js';
+import { applyEdits, loadReader, read } from '../../web/glsl/reader.js';
 
 await loadReader();
 
@@ -263,4 +263,46 @@ test("GLSL 1.30's in and out become GLSL ES 1.00's attribute, varying and gl_Fra
     );
     const second = precheck(fragment.replace('out vec4 colour;', 'out vec4 colour;\nout vec4 glow;'), 'fragment');
     assert.match(second.message, /the program would build this, but WebGL 1 has one colour output/);
+});
+
+test('who refuses is said, and where the fix is plain it is one click: applied, the source passes', () => {
+    const fragment = (head, body = '') => `${head}uniform float radius;\n${body}void main() {\n    gl_FragColor = vec4(radius);\n}\n`;
+    for (const [text, refusedBy, label] of [
+        [fragment('#version 120\n', 'const mediump float gain = 1.0;\n'), 'program', 'remove "mediump"'],
+        [fragment('', 'invariant varying vec2 uv;\n'), 'program', 'write #version 120'],
+        [fragment('#version 110\n', 'float gain() { float x = 1; return x; }\n'), 'program', 'write #version 120'],
+        [fragment('#version 100\n'), 'program', 'write #version 120'],
+        [fragment('#version 330\n'), 'program', 'write #version 120'],
+    ]) {
+        const [d] = checkSource(read(text), 'fragment');
+        assert.equal(d?.refusedBy, refusedBy, text);
+        assert.equal(d.fix?.label, label, text);
+        const fixed = applyEdits(text, d.fix.edits);
+        assert.deepEqual(
+            checkSource(read(fixed), 'fragment').filter((e) => e.line === d.line),
+            [],
+            `${text}\nfixed:\n${fixed}`,
+        );
+    }
+});
+
+test("what a stage can only read is the program's refusal, a local of the same name is not; a const parameter declares no constant", () => {
+    const fragment = (body, head = '#version 120\n') =>
+        `${head}uniform float radius;\nvarying float strength;\nfloat same(const float a) { return sin(a); }\nvoid main() {\n${body}\n    gl_FragColor = vec4(strength + same(radius));\n}\n`;
+    for (const [body, says] of [
+        ['    strength = 1.0;', '"strength" is a varying'],
+        ['    radius += 1.0;', '"radius" is a uniform'],
+        ['    strength++;', '"strength" is a varying'],
+    ]) {
+        const [d] = checkSource(read(fragment(body)), 'fragment');
+        assert.equal(d?.refusedBy, 'program', body);
+        assert.ok(d.message.includes(says), d.message);
+        assert.equal(d.line, 6, body);
+    }
+    assert.deepEqual(checkSource(read(fragment('    float strength = 1.0; strength = 2.0;')), 'fragment'), []);
+    assert.deepEqual(
+        checkSource(read(fragment('', '')), 'fragment'),
+        [],
+        'GLSL 1.10 takes a const parameter and a built-in call in its body',
+    );
 });

@@ -107,7 +107,7 @@ test('a loop that would never end is refused on its "for", saying so; one that e
     ]) {
         const text = main(body);
         const [d] = checkSource(read(text), 'fragment');
-        assert.equal(d?.refusedBy, 'program', body);
+        assert.equal(d?.refusedBy, 'page', body); // the program builds it, and never finishes a frame
         assert.match(d.message, new RegExp(`^the program would never finish this loop: .*${says}`), body);
         assert.deepEqual([d.line, text.slice(d.from, d.to)], [4, 'for'], body);
     }

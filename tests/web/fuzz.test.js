@@ -12,7 +12,10 @@ import { checkSource, heaviestLoop, needsParser } from '../../web/glsl/check/ind
 import { inspectables, inspectSource } from '../../web/glsl/inspect.js';
 import { loadReader, read } from '../../web/glsl/reader.js';
 import { standInSource } from '../../web/glsl/standin.js';
+import { readFile } from 'node:fs/promises';
+import path from 'node:path';
 import { readPairs } from '../../testkit/pairs.js';
+import { repo } from '../../testkit/server.js';
 import { generator } from '../../testkit/random.js';
 
 await loadReader();
@@ -84,7 +87,10 @@ test(`${count} mutants of the corpus's sources (seed ${seed}): read, checked and
         { text: c.fragment, stage: 'fragment', other: c.vertex },
     ]);
     // The repository's pair, made new each time so that each is read afresh.
-    const [repository] = cases.filter((c) => c.name === cases[0].name);
+    const repository = {
+        vertex: await readFile(path.join(repo, 'data/myShaderVert.glsl'), 'utf8'),
+        fragment: await readFile(path.join(repo, 'data/myShaderFrag2.glsl'), 'utf8'),
+    };
     const own = [1, 2, 3, 4, 5]
         .map((i) => timed(`${repository.fragment}${' '.repeat(i)}`, 'fragment', repository.vertex))
         .sort((a, b) => a - b)[2];

@@ -161,3 +161,44 @@ test('where the preprocessor stops, the reading still has the #version line and 
     assert.equal(reading.problem.line, 5);
     assert.match(reading.problem.message, /^the preprocessor stopped: /);
 });
+
+test('every name of GLSL 1.10 and 1.20 is read as a name, though later versions made it a keyword; in GLSL 1.30 it is the keyword', async () => {
+    const { laterKeywords } = await import('../../web/glsl/source/names.js');
+    const { checkSource } = await import('../../web/glsl/check/index.js');
+    for (const word of laterKeywords) {
+        const text = `#version 120\nstruct S { float ${word}; };\nfloat ${word}Of(float ${word}) { return ${word}; }\nvoid main() {\n    S s = S(1.0);\n    float ${word} = s.${word};\n    int ix = int(gl_FragCoord.x);\n    gl_FragColor = vec4(${word}Of(${word}) + float(ix / 2));\n}\n`;
+        const reading = read(text);
+        assert.ok(reading.parsed, `${word}: ${reading.problem?.message}`);
+        const names = new Set();
+        visitNames(reading.tree, names);
+        assert.ok(names.has(word) && !names.has(word.toUpperCase()), `${word}: the tree holds the word itself`);
+        assert.deepEqual(checkSource(reading, 'fragment'), [], word);
+    }
+    const flat130 = read('#version 130\nflat in float strength;\nout vec4 colour;\nvoid main() { colour = vec4(strength); }\n');
+    assert.ok(flat130.parsed, 'flat is a qualifier in GLSL 1.30');
+});
+
+test('a source the reader cannot read whole, whose adaptation needs the tree, is refused at the token where it stopped', async () => {
+    const { checkSource } = await import('../../web/glsl/check/index.js');
+    const text = '#version 120\nvoid main() {\n    float f = 1 / 2;\n    float out = f;\n    gl_FragColor = vec4(out);\n}\n';
+    const [d] = checkSource(read(text), 'fragment');
+    assert.equal(d?.refusedBy, 'page');
+    assert.match(d.message, /cannot read this source whole \(the parser stopped: .*\), so it cannot adapt it for WebGL 1/);
+    assert.equal(d.line, 4);
+    assert.equal(text.slice(d.from, d.to), 'o', 'on the token it stopped at');
+});
+
+// Every name a tree's nodes hold.
+function visitNames(node, names) {
+    if (Array.isArray(node)) {
+        node.forEach((n) => visitNames(n, names));
+    } else if (node && typeof node === 'object') {
+        for (const [key, value] of Object.entries(node)) {
+            if ((key === 'identifier' || key === 'selection') && typeof value === 'string') {
+                names.add(value);
+            } else if (key !== 'scopes' && key !== 'location') {
+                visitNames(value, names);
+            }
+        }
+    }
+}

@@ -8,7 +8,7 @@
 
 import { adapt } from '../glsl/adapt.js';
 import { checkSource } from '../glsl/check/index.js';
-import { compilerDiagnostics, unreadable } from '../glsl/diagnostics.js';
+import { compilerDiagnostics } from '../glsl/diagnostics.js';
 import { read } from '../glsl/reader.js';
 
 const stages = ['vertex', 'fragment'];
@@ -19,36 +19,18 @@ const stages = ['vertex', 'fragment'];
 // sets that uniform to candidate.knob.value; with a list of names, a sweep
 // sheet's, each to its value in candidate.knobs.
 // The pair read, adapted and checked: { readings, adapted } (the adapted
-// sources) and, where a stage cannot be built or its reading failed, the
-// first stage's diagnostics.
+// sources) and, where a stage cannot be built, its first diagnostic. (The
+// reader never throws: what it cannot read is a problem of its reading,
+// which the checks say.)
 function prepare(device, texts) {
-    const readings = {};
-    const adapted = {};
-    const attempt = (stage, step) => {
-        try {
-            return step();
-        } catch (error) {
-            return [unreadable(stage, error)];
-        }
+    const readings = { vertex: read(texts.vertex), fragment: read(texts.fragment) };
+    const adapted = {
+        vertex: adapt(readings.vertex, 'vertex', readings.fragment),
+        fragment: adapt(readings.fragment, 'fragment', readings.vertex),
     };
-    for (const stage of stages) {
-        const failed = attempt(stage, () => void (readings[stage] = read(texts[stage])));
-        if (failed) {
-            return { readings, adapted: null, diagnostics: failed };
-        }
-    }
-    for (const [stage, other] of [
-        ['vertex', 'fragment'],
-        ['fragment', 'vertex'],
-    ]) {
-        const failed = attempt(stage, () => void (adapted[stage] = adapt(readings[stage], stage, readings[other])));
-        if (failed) {
-            return { readings, adapted: null, diagnostics: failed };
-        }
-    }
     const shown = { vertex: adapted.vertex.source, fragment: adapted.fragment.source };
     for (const stage of stages) {
-        const found = attempt(stage, () => checkSource(readings[stage], stage, device.caps));
+        const found = checkSource(readings[stage], stage, device.caps);
         if (found.length) {
             return { readings, adapted: shown, diagnostics: found.slice(0, 1) };
         }

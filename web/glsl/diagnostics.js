@@ -63,14 +63,5 @@ export function compilerDiagnostics(log, stage, reading, headerLines) {
     return found;
 }
 
-// What the page says where its own reading of a source fails (a fault of
-// the reader, the checks or the adaptation): the build is answered, and
-// the last pair stays. The error's own line where it names one.
-export function unreadable(stage, error) {
-    const line = (error && error.location && error.location.start && error.location.start.line) || 0;
-    const message = `the page could not read this source: ${(error && error.message) || error}`;
-    return { stage, from: 0, to: 0, line, message, refusedBy: 'compiler' };
-}
-
 // A diagnostic as a line of the build log.
 export const logLine = (d) => (d.line > 0 ? `ERROR: 0:${d.line}: ${d.message}` : d.message);

@@ -150,11 +150,16 @@ export function paint(page, nowMs) {
 
 // Paints at every animation frame from now on.
 export function startLoop(page, requestFrame = (f) => requestAnimationFrame(f)) {
-    // The next paint is asked for whatever this one meets: a fault in one
-    // paint is reported by the browser, and the page goes on answering.
+    // The next paint is asked for whatever this one meets: the last line of
+    // defence, where a fault in one paint is reported (the status line, the
+    // console, data-faults) and the page goes on answering.
     const frame = (nowMs) => {
         try {
             paint(page, nowMs);
+        } catch (error) {
+            page.report.fault();
+            page.view.say('status', `the page met a fault and goes on: ${error.message}`, true);
+            console.error(error);
         } finally {
             requestFrame(frame);
         }

@@ -16,6 +16,7 @@
 //   data-record-seconds how long the last clip took
 //   data-inspector-ms   what the last inspection took, as JSON { build,
 //                       pixel, plot, map } in milliseconds
+//   data-faults         faults the paint loop caught (none: absent)
 
 export function createReport(root) {
     const set = (key, value) => {
@@ -30,6 +31,7 @@ export function createReport(root) {
             set('frameCostPatches', JSON.stringify(cost.patches));
         },
         recordSeconds: (seconds) => set('recordSeconds', seconds.toFixed(2)),
+        fault: () => set('faults', Number(root.dataset.faults || 0) + 1),
         // The counters and phases, at the end of every paint.
         paint(s) {
             set('tick', s.timeline.ticksRun);

@@ -28,12 +28,7 @@ export function requestSweep(s, texts, request, nowMs) {
     if (!s.picture || !sameTexts(texts, s.pairTexts)) {
         return refused('The sources as edited do not draw (see the log): a sheet is drawn from a pair that builds.');
     }
-    let slots;
-    try {
-        slots = { vertex: findConstants(read(texts.vertex)), fragment: findConstants(read(texts.fragment)) };
-    } catch (error) {
-        return refused(`The page could not read the sources: ${error.message}`);
-    }
+    const slots = { vertex: findConstants(read(texts.vertex)), fragment: findConstants(read(texts.fragment)) };
     const problem = planProblem(request.axes, slots);
     if (problem) {
         return refused(problem);

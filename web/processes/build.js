@@ -29,14 +29,8 @@ import { refusalDiagnostics } from './refusal.js';
 export const verdicts = 3;
 
 // The fragment source's heaviest loop where it runs more than any frame
-// affords; a text the reader fails on is left to the build, which says so.
-function loopTooHeavy(text) {
-    try {
-        return tooManyRuns(read(text));
-    } catch {
-        return null;
-    }
-}
+// affords, or null.
+const loopTooHeavy = (text) => tooManyRuns(read(text));
 export const verdictWaitPaints = 2;
 
 // The budget's estimate of a frame of a built candidate, judged against

@@ -80,20 +80,11 @@ export function endDrag(drag, renderer, lost = false) {
     return answer(idleDrag(), { frame: drag.phase === 'live' });
 }
 
-// A text's stand-in source, or null (where the reader fails on it too: the
-// knob then rebuilds on every move, and the build says what it met).
-function standInOrNull(text, name) {
-    try {
-        return standInSource(read(text), name);
-    } catch {
-        return null;
-    }
-}
-
 // The pair with the dragged constant as a uniform, built and within the
 // budget (budgetMs), or null.
 function buildStandIn(renderer, texts, { stage, name, value }, budgetMs) {
-    const standIn = standInOrNull(texts[stage], name);
+    // (none where the reader cannot read the text: the knob then rebuilds on every move)
+    const standIn = standInSource(read(texts[stage]), name);
     if (!standIn) {
         return null;
     }

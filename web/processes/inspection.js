@@ -36,15 +36,9 @@ export function inspectionOf(renderer, texts, kept = null) {
     if (kept && kept.candidate) {
         renderer.discard(kept.candidate);
     }
-    let items = [];
-    let source = null;
-    try {
-        const reading = read(texts.fragment);
-        items = inspectables(reading);
-        source = items.length ? inspectSource(reading, items) : null;
-    } catch {
-        source = null; // said below as a source the inspector cannot be placed in
-    }
+    const reading = read(texts.fragment);
+    const items = inspectables(reading);
+    const source = items.length ? inspectSource(reading, items) : null;
     if (!source) {
         return { texts, items: [], candidate: null, log: 'the reader cannot place the inspector in this source' };
     }

@@ -44,12 +44,6 @@ function placeOf(reading) {
 
 // The refused job's diagnostics: one, of the fragment stage.
 export function refusalDiagnostics(job) {
-    let where = { line: 1 };
     const reading = read(job.texts.fragment);
-    try {
-        where = placeOf(reading);
-    } catch {
-        // the reading fails here too: the refusal points at the first line
-    }
-    return [diagnostic(reading, 'fragment', 'page', refusalWords(job), where)];
+    return [diagnostic(reading, 'fragment', 'page', refusalWords(job), placeOf(reading))];
 }

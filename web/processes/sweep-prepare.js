@@ -52,16 +52,6 @@ export function setKnobs(sweep, pair, values) {
     });
 }
 
-// A text's stand-in, or null (where the reader fails on it too: each
-// value is then a build, and the build says what it met).
-function standInOrNull(text, picks) {
-    try {
-        return standInFor(read(text), picks);
-    } catch {
-        return null;
-    }
-}
-
 // The pair with the knobs as uniforms, or null where none can be made.
 function buildStandIn(sweep, renderer) {
     const { texts, axes } = sweep.plan;
@@ -70,7 +60,7 @@ function buildStandIn(sweep, renderer) {
     for (const stage of ['vertex', 'fragment']) {
         const picks = axes.flatMap((a, i) => (a.kind === 'knob' && a.stage === stage ? [{ name: a.name, uniform: uniformNames[i] }] : []));
         if (picks.length) {
-            const found = standInOrNull(texts[stage], picks);
+            const found = standInFor(read(texts[stage]), picks); // (null where none can be made: each value a build)
             if (!found) {
                 return null;
             }
