@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <ostream>
@@ -148,6 +150,49 @@ TEST_P(Pairs, BuildsWhereTheTableSaysAndDrawsTheReferencesWhereBothDo) {
         EXPECT_LE(rms, 0.5) << c.name << " at " << s.name;
     }
     std::cout << c.name << ": largest rms against the references " << largest << "\n";
+}
+
+// Random valid GLSL 1.20 fragment sources (testkit/programs.js, seeded:
+// SHADERDEMO_PROGRAM_SEED, SHADERDEMO_PROGRAM_COUNT) with the repository's
+// vertex source: the program builds every one. With SHADERDEMO_PROGRAMS_OUT
+// the sources and their frames at two ring states (NAME.STATE.png) are left
+// there, for the page's suite to hold its own frames to
+// (tests/web/programs.test.js).
+TEST(Generated, ProgramsAllBuildInTheProgram) {
+    const char *seed = std::getenv("SHADERDEMO_PROGRAM_SEED");
+    const char *count = std::getenv("SHADERDEMO_PROGRAM_COUNT");
+    const char *out = std::getenv("SHADERDEMO_PROGRAMS_OUT");
+    if (std::system("command -v node >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "node not found: the programs are made by testkit/programs.js";
+    }
+    harness::ScratchDir scratch;
+    ASSERT_EQ(scratch.error, "");
+    const std::string dir = out ? out : scratch.path;
+    const std::string command = std::string("node '") + PROGRAMS_SCRIPT + "' " + (seed ? seed : "20261231") +
+                                " " + (count ? count : "24") + " '" + dir + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    static const std::string started = inprocess::startWithData();
+    ASSERT_EQ(started, "");
+    const std::string vertex = harness::readFile(inprocess::dataFile("myShaderVert.glsl"));
+    int built = 0;
+    for (const auto &entry : std::filesystem::directory_iterator(dir)) {
+        if (entry.path().extension() != ".frag") {
+            continue;
+        }
+        const std::string fragment = harness::readFile(entry.path().string());
+        ALLEGRO_SHADER *shader = inprocess::buildShader(vertex, fragment);
+        ASSERT_NE(shader, nullptr) << entry.path() << " did not build in the program:\n" << fragment;
+        ++built;
+        for (const State &s : {states[1], states[2]}) {
+            myShader = shader;
+            drawFrame(s.warp, s.radius, phaseOf(s.radius), 430, 280);
+            if (out) {
+                pixels::save(pixels::read(windowBuffer),
+                             dir + "/" + entry.path().stem().string() + "." + s.name + ".png");
+            }
+        }
+    }
+    EXPECT_GT(built, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Pairs, ::testing::ValuesIn(readCases()), [](const auto &info) {
