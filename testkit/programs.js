@@ -36,13 +36,12 @@ export const namePool = [
     'case',
 ];
 
-// One fragment source from `random`.
-export function programOf(random) {
+// Random float expressions of the pair's inputs and the local `a`, from
+// `random`: { leaf, expression }.
+function expressionsOf(random, a) {
     const pick = (list) => list[Math.floor(random() * list.length)];
     const chance = (p) => random() < p;
     const number = () => (Math.floor(random() * 90) / 10 + 0.1).toFixed(1);
-    const names = [...namePool].sort(() => random() - 0.5).slice(0, 6);
-    const [a, b, helper, field, index, scratch] = names;
     // Small floats of the pair's inputs, each between about -1 and 1.
     const inputs = [
         'radius / 300.0',
@@ -75,6 +74,16 @@ export function programOf(random) {
             `abs(${x})`,
         ]);
     };
+    return { leaf, expression };
+}
+
+// One fragment source from `random`.
+export function programOf(random) {
+    const pick = (list) => list[Math.floor(random() * list.length)];
+    const chance = (p) => random() < p;
+    const names = [...namePool].sort(() => random() - 0.5).slice(0, 6);
+    const [a, b, helper, field, index, scratch] = names;
+    const { leaf, expression } = expressionsOf(random, a);
     const swizzle = () => pick(['.xy', '.yx', '.xx', '.gr', '.st']);
     const struct = chance(0.5);
     const lines = [
