@@ -8,9 +8,9 @@
 // The texts that exist elsewhere too (the address's pair, a link made, a
 // Save) are "kept"; leaving the page with texts that are not asks first.
 
-const prefix = 'shaderdemo:draft:';
+import { sameTexts } from '../processes/build.js';
 
-const same = (a, b) => Boolean(a && b) && a.vertex === b.vertex && a.fragment === b.fragment;
+const prefix = 'shaderdemo:draft:';
 
 // A store over a Storage (localStorage, or none where the browser refuses
 // it); key is the address.
@@ -34,7 +34,7 @@ export function createDrafts(storage) {
         // Keeps the texts at an address, or drops the draft there where
         // they exist elsewhere anyway (the repository's, the link's, saved).
         save(key, texts) {
-            const known = record.kept.some((k) => same(k, texts));
+            const known = record.kept.some((k) => sameTexts(k, texts));
             safely(() =>
                 known ? storage.removeItem(prefix + key) : storage.setItem(prefix + key, JSON.stringify({ ...texts, savedAt: Date.now() })),
             );
@@ -49,7 +49,7 @@ export function createDrafts(storage) {
             record.kept = record.kept.slice(-8);
         },
         // Whether leaving would lose these texts.
-        unkept: (texts) => !record.kept.some((k) => same(k, texts)),
+        unkept: (texts) => !record.kept.some((k) => sameTexts(k, texts)),
     };
 }
 

@@ -33,6 +33,13 @@ export const verdicts = 3;
 const loopTooHeavy = (text) => tooManyRuns(read(text));
 export const verdictWaitPaints = 2;
 
+// Whether a verdict of "too slow" is judged again (verdictWaitPaints
+// later): one that is not certain, up to `verdicts` times in all. A stall
+// elsewhere in the browser can make a fast pair look slow once; a slow one
+// is slow every time. The one rule for a build, a sheet's corner and a
+// sheet's build of a value.
+export const judgeAgain = (cost, attempts) => cost.slow && !cost.certain && attempts < verdicts;
+
 // The budget's estimate of a frame of a built candidate, judged against
 // budgetMs (less than the whole budget while another pair shares the frame).
 export function frameCostOf(renderer, candidate, budgetMs = frameBudgetMs) {
@@ -42,7 +49,7 @@ export function frameCostOf(renderer, candidate, budgetMs = frameBudgetMs) {
 function judge(job, renderer) {
     const cost = frameCostOf(renderer, job.candidate, job.budgetMs);
     const attempts = job.attempts + 1;
-    if (cost.slow && attempts < verdicts && !cost.certain) {
+    if (judgeAgain(cost, attempts)) {
         return { ...job, phase: 'measuring', attempts, wait: verdictWaitPaints, cost };
     }
     if (cost.slow) {
@@ -125,4 +132,4 @@ export function answerOf(job) {
 }
 
 // Whether two { vertex, fragment } texts (either may be null) are the same pair.
-export const sameTexts = (a, b) => a !== null && b !== null && a.vertex === b.vertex && a.fragment === b.fragment;
+export const sameTexts = (a, b) => Boolean(a && b) && a.vertex === b.vertex && a.fragment === b.fragment;

@@ -11,6 +11,7 @@
 import { logLine } from '../glsl/diagnostics.js';
 import { floatsOf, inspectables, inspectSource } from '../glsl/inspect.js';
 import { read } from '../glsl/reader.js';
+import { sameTexts } from './build.js';
 import { lastTick, frameStateOf, idleState, rippleStep, startRipple } from '../program/program.js';
 
 // Float32 numbers written so that reading them back gives the same float32.
@@ -30,7 +31,7 @@ export function float32Text(v) {
 // The built inspection program of a pair's texts, kept while the texts are
 // the same: { texts, items, candidate, log }.
 export function inspectionOf(renderer, texts, kept = null) {
-    if (kept && kept.texts.vertex === texts.vertex && kept.texts.fragment === texts.fragment) {
+    if (kept && sameTexts(kept.texts, texts)) {
         return kept;
     }
     if (kept && kept.candidate) {

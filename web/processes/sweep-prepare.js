@@ -7,7 +7,7 @@
 // the renderer, or a fake of it) and returns the next record.
 
 import { frameBudgetMs, formatMs } from './cost.js';
-import { frameCostOf, verdictWaitPaints, verdicts } from './build.js';
+import { frameCostOf, judgeAgain, verdictWaitPaints } from './build.js';
 import { axisValues, cellsOf, textsWith, thinAxes } from './sweep-plan.js';
 import { standInFor } from '../glsl/standin.js';
 import { read } from '../glsl/reader.js';
@@ -117,7 +117,7 @@ export function buildValues(sweep, renderer, cell, now) {
         // Judged again at once where slow, not certain: the next cell waits
         // on this build, so its verdict does not wait for later paints.
         let cost = frameCostOf(renderer, result.candidate);
-        for (let tries = 1; cost.slow && !cost.certain && tries < verdicts; ++tries) {
+        for (let tries = 1; judgeAgain(cost, tries); ++tries) {
             cost = frameCostOf(renderer, result.candidate);
         }
         if (cost.slow) {
@@ -136,14 +136,11 @@ export function buildValues(sweep, renderer, cell, now) {
 // would take too long (where each value is a build, once the first is).
 const drawing = (sweep) => (sweep.perValue ? { ...sweep, phase: 'drawing' } : thin({ ...sweep, phase: 'drawing' }));
 
-// A cost of "too slow" that is not certain is judged again two paints
-// later, up to three times in all, as a build's is (build.js): a stall
-// elsewhere in the browser can make a fast pair look slow once; a slow one
-// is slow every time. Returns the sheet to wait with, or null to take the
-// verdict.
-function judgeAgain(sweep, cost) {
+// A verdict of "too slow" judged again as a build's is (build.js's
+// judgeAgain): the sheet to wait with, or null to take the verdict.
+function waitToJudge(sweep, cost) {
     const tries = (sweep.tries || 0) + 1;
-    return cost.slow && !cost.certain && tries < verdicts ? { ...sweep, tries, wait: verdictWaitPaints } : null;
+    return judgeAgain(cost, tries) ? { ...sweep, tries, wait: verdictWaitPaints } : null;
 }
 
 // One step of preparing (one GPU job, or a paint waited).
@@ -172,7 +169,7 @@ export function prepare(sweep, renderer, now) {
         const values = all[sweep.corner];
         setKnobs(sweep, sweep.stand, values);
         const cost = frameCostOf(renderer, sweep.stand);
-        const again = judgeAgain(sweep, cost);
+        const again = waitToJudge(sweep, cost);
         if (again) {
             return again;
         }
@@ -195,7 +192,7 @@ export function prepare(sweep, renderer, now) {
         return drawing({ ...sweep, notes: [...sweep.notes, "The repository's pair does not build here: the cells are not scored."] });
     }
     const cost = frameCostOf(renderer, sweep.reference.candidate);
-    const again = judgeAgain(sweep, cost);
+    const again = waitToJudge(sweep, cost);
     if (again) {
         return again;
     }
