@@ -10,6 +10,9 @@
 //   lines                 its one line index (source/lines.js);
 //   foreign               { line, word }: the first character outside
 //                         GLSL's set (ASCII) outside comments, or null;
+//   directives            the directive lines: { line, kind, name, args,
+//                         tokens, behavior } (source/facts.js), and
+//                         directiveOn(line), the one on a line;
 //   version               the #version line: { line, value, profile } or null;
 //   derivatives           the first line calling dFdx, dFdy or fwidth, or 0;
 //   hasMain, assigned, named, stages, hasLoops (source/facts.js);
@@ -20,7 +23,9 @@
 //   tree, expanded, map   the tree of the preprocessed text, that text
 //                         (the user's lines one for one), and a map of its
 //                         positions to the user's text (source/preprocess.js);
-//   constants             the knobs' slots (source/slots.js).
+//   constants             the knobs' slots (source/slots.js);
+//   dropped(line)         whether the program's preprocessor drops a line
+//                         (none before there is an expansion).
 //
 // The parser is a module of its own, loaded once by loadReader() after the
 // page's first frame (source/loader.js).

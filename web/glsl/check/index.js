@@ -22,7 +22,7 @@
 // editor.
 
 import { diagnostic, nodePlace } from '../diagnostics.js';
-import { inDirective } from '../source/facts.js';
+import { directiveOf } from '../source/facts.js';
 import { remember } from '../source/reading.js';
 import { conversionRule } from './conversions.js';
 import { preface, wordsFor } from './language.js';
@@ -122,10 +122,10 @@ export function checkSource(reading, stage, { derivatives = true, textureLod = t
 // or a uniform's initialiser, which the page sets itself.
 export function needsParser(reading) {
     const { tokens, code } = reading;
-    if (reading.hasLoops || /^\s*#\s*if/m.test(code) || /\buniform\b[^;]*=/.test(code)) {
+    if (reading.hasLoops || reading.directives.some((d) => d.kind.startsWith('if')) || /\buniform\b[^;]*=/.test(code)) {
         return true;
     }
-    const directiveOnly = (t) => inDirective(code, t) && !/^\s*#\s*define\b/.test(code.slice(code.lastIndexOf('\n', t.start - 1) + 1));
+    const directiveOnly = (t) => directiveOf(reading, t) && directiveOf(reading, t).kind !== 'define';
     return tokens.some(
         (t, i) => t.kind === 'number' && !/[.eE]/.test(t.text) && !(i > 0 && tokens[i - 1].text === '[') && !directiveOnly(t),
     );

@@ -3,17 +3,12 @@
 // builtins, usesLod }, each problem { who, message, place }; usesLod: the
 // source takes WebGL's EXT_shader_texture_lod once adapted.
 
-import { inDirective } from '../source/facts.js';
-import { droppedLines } from '../source/preprocess.js';
+import { directiveOf } from '../source/facts.js';
 import { keptLines } from '../source/reading.js';
 import { fix120, wordsFor } from './language.js';
 import { afterRules, directiveRule, nameRules, numberRule, operatorRule, policies } from './tokens.js';
 import { policiesOf } from './words.js';
 import { rules130, samplersOf } from './version130.js';
-
-// Lines of the user's text that the preprocessor (given the program's
-// macros) dropped; none before there is an expansion.
-const inactiveLines = (reading) => (reading.expanded ? droppedLines(reading.code, reading.expanded) : () => false);
 
 // The directive lines that the program's preprocessor keeps, asked once, for
 // the lines that require an extension.
@@ -22,7 +17,7 @@ function keptRequires(reading) {
     return (n) => {
         kept ??= keptLines(
             reading,
-            reading.code.split('\n').flatMap((l, i) => (/^\s*#\s*extension\b.*\brequire\b/.test(l) ? [i + 1] : [])),
+            reading.directives.filter((d) => d.behavior === 'require').map((d) => d.line),
         );
         return !kept || kept.has(n);
     };
@@ -30,7 +25,8 @@ function keptRequires(reading) {
 
 // Whether a source enables GL_ARB_shader_texture_lod (its texture*Lod
 // calls then build in the fragment stage).
-const lodEnabled = (reading) => /^\s*#\s*extension\s+GL_ARB_shader_texture_lod\s*:\s*(enable|require|warn)\b/m.test(reading.code);
+const lodEnabled = (reading) =>
+    reading.directives.some((d) => d.name === 'GL_ARB_shader_texture_lod' && ['enable', 'require', 'warn'].includes(d.behavior));
 
 function identifierRules(token, c) {
     if (token.text === '__VERSION__') {
@@ -38,8 +34,8 @@ function identifierRules(token, c) {
         c.edit(token.start, token.end, c.language);
         return;
     }
-    if (inDirective(c.code, token)) {
-        c.lineText = c.code.slice(c.lines.startOf(c.line), c.lines.endOf(c.line));
+    c.directive = directiveOf(c.reading, token);
+    if (c.directive) {
         directiveRule(token, c);
         return;
     }
@@ -61,10 +57,11 @@ function identifierRules(token, c) {
 export function scanTokens(reading, stage) {
     const { code, tokens, lines } = reading;
     const found = { problems: [], edits: [], texCoords: new Set(), builtins: new Set(), usesLod: false };
-    const inactive = inactiveLines(reading);
+    const inactive = reading.dropped; // lines the program's preprocessor drops
     const c = {
         ...wordsFor(reading),
         ...found,
+        reading,
         stage,
         code,
         tokens,

@@ -196,16 +196,18 @@ export function directiveRule(t, c) {
     if ((policiesOf.get(t.text) || []).includes('esReserved')) {
         policies.esReserved(t, c); // a macro's name or body: renamed as its uses are
     }
-    const directive = /^\s*#\s*extension\s+(\w+)\s*:\s*(\w+)/.exec(c.lineText);
-    if (directive && t.text === directive[1] && mappedExtensions[t.text]) {
-        c.edit(t.start, t.end, mappedExtensions[t.text]);
+    const { kind, name, behavior } = c.directive;
+    if (kind !== 'extension' || t.text !== name) {
+        return;
+    }
+    if (mappedExtensions[name]) {
+        c.edit(t.start, t.end, mappedExtensions[name]);
         c.usesLod = true;
         return;
     }
-    if (!directive || t.text !== directive[1] || directive[2] !== 'require' || !c.kept()) {
+    if (behavior !== 'require' || !c.kept()) {
         return;
     }
-    const [, name] = directive;
     if (esExtensions.test(name)) {
         c.refuse('program', `its desktop compiler has no ${name}, and this line requires it`);
     } else if (name !== 'all' && !webglExtensions.includes(name)) {

@@ -1,4 +1,5 @@
-// What a text's tokens tell, with or without a tree: its #version line, its
+// What a text's tokens tell, with or without a tree: its directives, its
+// #version line, its
 // first derivative call, whether "void main()" is defined, the names it
 // assigns to and the gl_ names it uses, the stages it writes for, and
 // whether it has a for loop.
@@ -8,19 +9,44 @@ const derivativeCalls = ['dFdx', 'dFdy', 'fwidth'];
 // Whether a token is the first thing on its line after blanks.
 const firstOnLine = (code, token) => code.slice(code.lastIndexOf('\n', token.start - 1) + 1, token.start).trim() === '';
 
-// The #version directive: a "#" first on its line, then "version" and a
-// number, and the profile word on the same line, or null.
-function versionOf(code, tokens, lines) {
-    for (let i = 0; i + 2 < tokens.length; ++i) {
-        const [hash, word, number] = tokens.slice(i, i + 3);
-        if (hash.text === '#' && firstOnLine(code, hash) && word.text === 'version' && number.kind === 'number') {
-            const line = lines.lineOf(hash.start);
-            const after = tokens[i + 3];
-            const profile = after && after.kind === 'identifier' && lines.lineOf(after.start) === line ? after.text : null;
-            return { line, value: number.text, profile };
+// The preprocessor's directives, one a line whose first token is "#": {
+// line, kind (the word after "#": 'version', 'define', 'extension', 'if',
+// ...; '' for none), name (the word after that: a macro's, an extension's;
+// '' for none), args (the rest of the line, trimmed), tokens (the line's),
+// and an extension's behavior }.
+function directivesOf(code, tokens, lines) {
+    const found = [];
+    tokens.forEach((hash, i) => {
+        if (hash.text !== '#' || !firstOnLine(code, hash)) {
+            return;
         }
+        const line = lines.lineOf(hash.start);
+        const own = [];
+        for (let j = i; j < tokens.length && lines.lineOf(tokens[j].start) === line; ++j) {
+            own.push(tokens[j]);
+        }
+        const [, kind, name] = own;
+        const named = name && name.kind === 'identifier' ? name : null;
+        const last = named || kind || hash;
+        const args = code.slice(last.end, lines.endOf(line)).trim();
+        const directive = { line, kind: kind ? kind.text : '', name: named ? named.text : '', args, tokens: own };
+        if (directive.kind === 'extension') {
+            directive.behavior = (/^:\s*(\w+)/.exec(args) || [])[1] || ''; // enable, require, warn, disable
+        }
+        found.push(directive);
+    });
+    return found;
+}
+
+// The #version directive: "#version", a number and the profile word on the
+// same line, or null.
+function versionOf(directives) {
+    const directive = directives.find((d) => d.kind === 'version' && d.tokens[2] && d.tokens[2].kind === 'number');
+    if (!directive) {
+        return null;
     }
-    return null;
+    const after = directive.tokens[3];
+    return { line: directive.line, value: directive.tokens[2].text, profile: after && after.kind === 'identifier' ? after.text : null };
 }
 
 // "void main()" or "void main(void)" followed by its body.
@@ -54,8 +80,13 @@ export function factsOf(code, tokens, lines) {
     if (named.has('gl_FragColor') || named.has('gl_FragData')) {
         stages.add('fragment');
     }
+    const directives = directivesOf(code, tokens, lines);
+    const directiveLines = new Map(directives.map((d) => [d.line, d]));
     return {
-        version: versionOf(code, tokens, lines),
+        directives,
+        // The directive on a line (1-based), or undefined.
+        directiveOn: (line) => directiveLines.get(line),
+        version: versionOf(directives),
         derivatives: derivative ? lines.lineOf(derivative.start) : 0,
         hasMain: definesMain(tokens),
         assigned,
@@ -65,9 +96,5 @@ export function factsOf(code, tokens, lines) {
     };
 }
 
-// Whether a token stands on a preprocessor directive's line.
-export const inDirective = (code, token) =>
-    code
-        .slice(code.lastIndexOf('\n', token.start - 1) + 1, token.start)
-        .trimStart()
-        .startsWith('#');
+// The directive a token stands on, or undefined.
+export const directiveOf = (reading, token) => reading.directiveOn(reading.lines.lineOf(token.start));

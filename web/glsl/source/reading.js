@@ -21,7 +21,8 @@ const firstLine = (message) =>
 // at: where in the user's text the reader stopped ([start, end]), where it can tell.
 const notParsed = (line, message, at = null) => ({ parsed: false, problem: { line, message, at }, constants: [] });
 
-// The tree's part: { parsed, problem, constants, tree, map, expanded, loading }.
+// The tree's part: { parsed, problem, constants, tree, map, expanded, loading }
+// (withMacros adds the knobs of #define lines, and dropped).
 function parseCode(code, defines, version) {
     const lib = parserLib();
     if (!lib) {
@@ -54,17 +55,17 @@ function parseCode(code, defines, version) {
 // A reading's knobs: its constants' numbers and its #define numbers, in the
 // order they stand in the text.
 function withMacros(reading, part) {
+    const dropped = part.expanded ? droppedLines(reading.code, part.expanded) : () => false;
     if (!part.parsed || !part.expanded) {
-        return part;
+        return { ...part, dropped };
     }
     // A #define's own line is blank in the expansion either way.
-    const dropped = droppedLines(reading.code, part.expanded);
-    const inactive = (n) => dropped(n) && !/^\s*#\s*define\b/.test(reading.lines.textOf(n));
+    const inactive = (n) => dropped(n) && reading.directiveOn(n)?.kind !== 'define';
     const constants = [...part.constants, ...macroSlots(reading, inactive)].sort((a, b) => a.start - b.start);
-    return { ...part, constants };
+    return { ...part, constants, dropped };
 }
 
-const treeKeys = ['parsed', 'problem', 'constants', 'tree', 'map', 'expanded', 'loading'];
+const treeKeys = ['parsed', 'problem', 'constants', 'tree', 'map', 'expanded', 'loading', 'dropped'];
 
 export function readingOf(text) {
     const { code, comments, tokens, foreign } = lex(text);

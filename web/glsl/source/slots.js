@@ -83,22 +83,23 @@ export function macroSlots(reading, inactive) {
     const { tokens, code, lines } = reading;
     const used = new Set();
     const defines = [];
-    tokens.forEach((t, i) => {
+    tokens.forEach((t) => {
         const line = lines.lineOf(t.start);
-        const lineText = code.slice(lines.startOf(line), lines.endOf(line));
-        if (!/^\s*#/.test(lineText)) {
+        const directive = reading.directiveOn(line);
+        if (!directive) {
             used.add(t.text);
             return;
         }
-        const define = /^\s*#\s*define\s+([A-Za-z_]\w*)\s+(-?)\s*(\d+\.?\d*(?:[eE][-+]?\d+)?|\.\d+(?:[eE][-+]?\d+)?)\s*$/.exec(lineText);
-        if (define && t.kind === 'number' && tokens[i - 1]?.text !== 'version' && !inactive(line)) {
-            const sign = define[2] ? code.lastIndexOf('-', t.start) : t.start;
+        // "#define NAME number", the number maybe negated.
+        const number = directive.kind === 'define' && /^(-?)\s*(\d+\.?\d*(?:[eE][-+]?\d+)?|\.\d+(?:[eE][-+]?\d+)?)$/.exec(directive.args);
+        if (number && t.kind === 'number' && !inactive(line)) {
+            const sign = number[1] ? code.lastIndexOf('-', t.start) : t.start;
             const float = /[.eE]/.test(t.text);
-            const value = (define[2] ? -1 : 1) * (float ? floatValue(t.text) : intValue(t.text));
+            const value = (number[1] ? -1 : 1) * (float ? floatValue(t.text) : intValue(t.text));
             if (Number.isFinite(value)) {
                 defines.push({
-                    name: define[1],
-                    constant: define[1],
+                    name: directive.name,
+                    constant: directive.name,
                     type: float ? 'float' : 'int',
                     int: !float,
                     value,
