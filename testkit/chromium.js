@@ -47,22 +47,25 @@ export async function launch() {
 
 // A new tab whose loads and waits time out only at the guards above, with
 // no drafts of other tabs' (the page keeps its editors' texts in
-// localStorage). It
+// localStorage), unless keepDrafts asks for a second tab beside one of this
+// test's own. It
 // also counts the WebGL context's losses and restores (the browser's GPU
 // process may give a context up on a busy machine), with the builds the
 // page had finished at the last restore, for grab().
-export async function newPage(browser) {
+export async function newPage(browser, { keepDrafts = false } = {}) {
     const page = await browser.newPage();
     page.setDefaultNavigationTimeout(guard.load);
     page.setDefaultTimeout(guard.wait);
-    await page.evaluateOnNewDocument(() => {
+    await page.evaluateOnNewDocument((keep) => {
         // Each new tab starts without the drafts another test left in this
         // browser; a reload of the tab keeps its own (sessionStorage is the
         // tab's, and outlives a reload).
         try {
             if (sessionStorage.getItem('kit-tab') === null) {
                 sessionStorage.setItem('kit-tab', 'opened');
-                localStorage.clear();
+                if (!keep) {
+                    localStorage.clear();
+                }
             }
         } catch {
             // no storage on this document (about:blank)
@@ -79,14 +82,14 @@ export async function newPage(browser) {
             },
             true,
         );
-    });
+    }, keepDrafts);
     return page;
 }
 
 // Opens the page and waits until it says "ready" or "error". Collects the
 // console's errors and the page's uncaught exceptions.
-export async function open(browser, url) {
-    const page = await newPage(browser);
+export async function open(browser, url, options = {}) {
+    const page = await newPage(browser, options);
     await page.setViewport({ width: 1400, height: 1000 });
     const errors = [];
     page.on('console', (message) => message.type() === 'error' && errors.push(message.text()));

@@ -21,11 +21,11 @@ import { createView } from './ui/view.js';
 
 const $ = (id) => document.getElementById(id);
 
-// The browser's localStorage, or null where it refuses it (a private mode,
-// a file opened from disk in some browsers).
-function storageOrNull() {
+// The browser's localStorage or this tab's sessionStorage, or null where
+// it refuses it (a private mode, a file opened from disk in some browsers).
+function storageOrNull(kind = 'localStorage') {
     try {
-        return window.localStorage;
+        return window[kind];
     } catch {
         return null;
     }
@@ -48,7 +48,7 @@ function boot() {
     const page = createPage({ renderer, editors, view, root: document.documentElement, still: parseStill(location.search) });
     renderer.listen({ lost: () => page.lose(), restored: () => page.restore() });
     const knobs = createKnobs($('knobs'), editors);
-    const drafts = createDrafts(storageOrNull());
+    const drafts = createDrafts(storageOrNull(), storageOrNull('sessionStorage'));
     const controls = createControls({ page, view, editors, knobs, drafts, renderer, window, document, location, history });
     // The editors' CodeMirror and the shader reader load after the first
     // frame, so that the frame does not wait for them; the knobs appear

@@ -47,3 +47,10 @@ export function followFolder(served, onChange) {
     };
     return () => events.close();
 }
+
+// Whose pair the page starts from, in its words: "the folder data/'s" (as
+// the server names it) or "the repository's".
+export function pairOwner(document) {
+    const served = folderOf(document);
+    return served ? `the folder ${served.folder}/'s` : "the repository's";
+}

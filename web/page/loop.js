@@ -41,7 +41,7 @@ function gpuJob(page) {
         // at once (a script's, a test's) pauses in each, and is one build,
         // which the later pause asks for again.
         if (!editors.vertex.typing && !editors.fragment.typing) {
-            build(page, s.buildWanted.note);
+            build(page, s.buildWanted.note, s.buildWanted.texts, s.buildWanted.fallback);
         }
     } else if (s.job) {
         apply(page, 'job', answerOf(stepBuild(s.job, renderer)));

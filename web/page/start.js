@@ -11,6 +11,7 @@ import { needsParser } from '../glsl/check/index.js';
 import { loadReader, read } from '../glsl/reader.js';
 import { fileNames } from '../program/program.js';
 import { draftTime } from '../files/drafts.js';
+import { pairOwner } from '../files/folder.js';
 import { sameTexts } from '../processes/build.js';
 
 // A picture in place of the one in use, or a message and the old one.
@@ -87,14 +88,24 @@ export async function loadRepository(c, pairOf, restoring = false) {
     const own = pair || repository;
     c.drafts.keep(repository);
     c.drafts.keep(own);
-    const draft = restoring ? c.drafts.load(addressKey(c.location)) : null;
+    // This tab's draft (a reload), or else, in a new tab, the newest another
+    // tab left at this address, the others offered.
+    const key = addressKey(c.location);
+    const mine = restoring ? c.drafts.load(key) : null;
+    const others = restoring && !mine && c.drafts.fresh ? c.drafts.others(key).filter((d) => !sameTexts(d, own)) : [];
+    const draft = mine || others[0] || null;
     const shown = draft && !sameTexts(draft, own) ? draft : own;
     if (needsParser(read(shown.vertex)) || needsParser(read(shown.fragment))) {
         await loadReader();
     }
     showPair(c, { vertex: shown.vertex, fragment: shown.fragment });
     if (shown === draft) {
-        c.view.showEdited(`Your edits of ${draftTime(draft)} are back: this browser kept them. Revert returns to the repository's files.`);
+        const whose = mine ? 'this tab kept them' : 'another tab at this address made them, and this browser kept them';
+        c.view.showEdited(`Your edits of ${draftTime(draft)} are back: ${whose}. Revert returns to ${pairOwner(c.document)} files.`);
+        c.view.offerDrafts(others.slice(mine ? 0 : 1), (chosen) => {
+            showPair(c, { vertex: chosen.vertex, fragment: chosen.fragment });
+            c.view.showEdited(`Your edits of ${draftTime(chosen)} are back. Revert returns to ${pairOwner(c.document)} files.`);
+        });
     }
     return usePicture(c, await fetchPicture(), fileNames.picture, true);
 }

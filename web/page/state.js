@@ -18,7 +18,7 @@
 // sheet (sweep.js). Each answers in one shape
 // (processes/answer.js), and apply() below takes every answer.
 
-import { answerOf, cancelBuild, sameTexts, startBuild } from '../processes/build.js';
+import { answerOf, cancelBuild, fallbackBuild, sameTexts, startBuild } from '../processes/build.js';
 import { contextRestored, hideComparison, moveSplit, referenceMs, repositoryChanged, showComparison } from '../processes/comparison.js';
 import { frameBudgetMs } from '../processes/cost.js';
 import { endDrag, restDrag, turnDrag } from '../processes/drag.js';
@@ -84,6 +84,7 @@ export function apply(page, process, a) {
     if (a.build) {
         s.buildWanted = { note: '' };
     }
+    s.buildWanted = fallbackBuild(a.finished, s.pair, s.repository) || s.buildWanted; // a draft that does not build
     if (a.finished) {
         ++s.builds;
         if (a.finished.phase !== 'adopted') {
@@ -97,6 +98,9 @@ export function apply(page, process, a) {
     if (a.message) {
         view.tell(a.message, s.pair !== null);
     }
+    if (a.finished && a.finished.fallback && a.finished.phase === 'adopted') {
+        view.showFallback(a.finished.fallback);
+    }
     if (a.finished && s.pair === null) {
         report.state('error');
     }
@@ -109,19 +113,23 @@ export function apply(page, process, a) {
 }
 
 // Builds the editors' text (or the texts given) now, in place of any build
-// still judged.
-export function build(page, note, what = editedTexts(page)) {
+// still judged. fallback: the refused build of the editors' texts that a
+// build of `what` (the folder's or repository's pair) stands in for; its
+// log and marks stay.
+export function build(page, note, what = editedTexts(page), fallback = null) {
     const { record: s, renderer, editors, view } = page;
     s.buildWanted = null;
     if (s.drag.phase === 'live') {
         apply(page, 'drag', endDrag(s.drag, renderer)); // its text is the one built now, or stale
     }
     s.job = cancelBuild(s.job, renderer);
-    const job = startBuild(renderer, what, note, budgets(page).edited);
-    view.showAdapted(job.adapted);
-    view.showLog(job.diagnostics);
-    if (job.phase !== 'failed') {
-        markEditors(editors, []);
+    const job = { ...startBuild(renderer, what, note, budgets(page).edited), fallback };
+    if (!fallback) {
+        view.showAdapted(job.adapted);
+        view.showLog(job.diagnostics);
+        if (job.phase !== 'failed') {
+            markEditors(editors, []);
+        }
     }
     apply(page, 'job', answerOf(job));
 }

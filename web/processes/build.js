@@ -131,5 +131,14 @@ export function answerOf(job) {
     });
 }
 
+// A refused build of the edited texts with no pair in use (a draft that
+// does not build, at the start): the build wanted meanwhile, of the
+// folder's or the repository's pair (its `fallback` the refused job, whose
+// refusal stays said), or null.
+export function fallbackBuild(finished, pairInUse, repository) {
+    const wanted = finished && finished.phase !== 'adopted' && !finished.fallback && !pairInUse && repository.fragment !== '';
+    return wanted && !sameTexts(finished.texts, repository) ? { note: '', texts: { ...repository }, fallback: finished } : null;
+}
+
 // Whether two { vertex, fragment } texts (either may be null) are the same pair.
 export const sameTexts = (a, b) => Boolean(a && b) && a.vertex === b.vertex && a.fragment === b.fragment;

@@ -1,7 +1,10 @@
-// A file of the pair changed on disk while its editor has edits of its
-// own, or a Save found it so: the file's text and the person's side by
-// side (CodeMirror's merge view, the changed lines marked), above that
-// stage's editor, until the person takes one.
+// Texts kept elsewhere that the person may take: a file of the pair changed
+// on disk while its editor has edits of its own, or a Save found it so (the
+// file's text and the person's side by side in CodeMirror's merge view, the
+// changed lines marked, above that stage's editor, until the person takes
+// one); and the other drafts kept at the address.
+
+import { draftTime } from '../files/drafts.js';
 
 export function diskWords({ document, $, editors }) {
     const hide = () => {
@@ -12,6 +15,25 @@ export function diskWords({ document, $, editors }) {
         $('disk-merge').replaceChildren();
     };
     return {
+        // Other tabs' drafts at this address, newest first: a button each,
+        // which use(draft) takes; none hides the offer.
+        offerDrafts(drafts, use) {
+            $('draft-offers').hidden = drafts.length === 0;
+            $('draft-offer-list').replaceChildren(
+                ...drafts.map((draft, i) => {
+                    const button = document.createElement('button');
+                    button.type = 'button';
+                    button.dataset.draft = String(i);
+                    button.textContent = `Use the edits of ${draftTime(draft)}`;
+                    button.onclick = () => {
+                        $('draft-offers').hidden = true;
+                        use(draft);
+                    };
+                    return button;
+                }),
+            );
+        },
+
         // A file of the pair changed on disk while its editor has edits
         // of its own (or a Save found it so): the file's text and the
         // person's side by side, the changed lines marked (CodeMirror's

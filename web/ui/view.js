@@ -9,7 +9,8 @@ import { inspectorWords } from './inspector.js';
 import { formatMs, frameBudgetMs } from '../processes/cost.js';
 import { refusalSummary } from '../processes/refusal.js';
 import { verdicts } from '../processes/build.js';
-import { lastTick, screenW } from '../program/program.js';
+import { fileNames, lastTick, screenW } from '../program/program.js';
+import { pairOwner } from '../files/folder.js';
 import { clipWords } from './clip-words.js';
 import { diskWords } from './disk-words.js';
 import { showLog } from './log.js';
@@ -73,8 +74,19 @@ export function tell(view, message, hasPair) {
     }
 }
 
+// A build's first reason in a few words, for the status line: ": FILE,
+// line N: what" ('' where there is none).
+function firstReason([d] = []) {
+    if (!d) {
+        return '';
+    }
+    const where = d.stage === 'link' ? 'linking' : `${fileNames[d.stage]}${d.line > 0 ? `, line ${d.line}` : ''}`;
+    const what = d.message.length > 140 ? `${d.message.slice(0, 139)}…` : d.message;
+    return `: ${where}: ${what}`;
+}
+
 // The build's words: its status, log and adapted sources.
-function buildWords({ $, say, editors }) {
+function buildWords({ document, $, say, editors }) {
     return {
         showAdapted(adapted) {
             if (!adapted) {
@@ -89,6 +101,13 @@ function buildWords({ $, say, editors }) {
             showLog($('log'), diagnostics, editors);
         },
 
+        // The edited pair refused at the start, and the folder's or the
+        // repository's drawn meanwhile (page/state.js's fallback).
+        showFallback(refused) {
+            const why = firstReason(refused.diagnostics);
+            say('status', `your edits do not build${why}; ${pairOwner(document)} pair is drawn meanwhile`, true);
+        },
+
         showMeasuring(job) {
             say('status', `built; measuring what a frame of it costs (${job.attempts + 1} of ${verdicts})…`);
         },
@@ -96,7 +115,8 @@ function buildWords({ $, say, editors }) {
         // A build's outcome (build.js), with whether a pair is in use.
         showBuild(job, hasPair) {
             if (job.phase === 'failed') {
-                say('status', job.note + (hasPair ? 'build failed: showing the last pair that built' : 'build failed'), true);
+                const why = firstReason(job.diagnostics);
+                say('status', `${job.note}build failed${why}${hasPair ? '; the last pair that built is drawn' : ''}`, true);
             } else if (job.phase === 'refused') {
                 const why = refusalSummary(job, job.diagnostics);
                 say('status', `${job.note}${why}: the frame shows the last pair that was fast enough. Edit it, or Revert.`, true);
