@@ -2,17 +2,25 @@
 # Runs the program on a folder's pair and runs it again whenever one of its
 # three files changes: the program itself reads its files once, at its
 # start, as ever (no reload, no argument).
-#   scripts/live.sh [DIR]     the pair in DIR (default data/)
+#   scripts/live.sh [DIR]     the pair in DIR (default data/; DIR=path as
+#                             scripts/web.sh takes it works too), a path
+#                             from the folder you are in
 # Builds the program first. A change counts once the file has stayed the
 # same for half a second; the running window is closed before the new one
 # opens. Where the program refuses the new pair, its console lines (the
 # failing step, "Error in init()") are shown, and the next change is waited
 # for. Closing the window (or Escape) ends this script; so does Ctrl-C.
 set -euo pipefail
+here=$PWD
 cd "$(dirname "$0")/.."
 root=$PWD
-dir=${1:-data}
-[ -d "$dir" ] || { echo "live.sh: $dir is not a folder" >&2; exit 1; }
+given=${1:-${DIR:-}}
+case $given in
+    '') dir=$root/data ;;
+    /*) dir=$given ;;
+    *) dir=$here/$given ;;
+esac
+[ -d "$dir" ] || { echo "live.sh: ${given:-data} is not a folder" >&2; exit 1; }
 dir=$(cd "$dir" && pwd)
 [ -n "${DISPLAY:-}" ] || { echo "live.sh: needs a display (DISPLAY is not set)" >&2; exit 1; }
 scripts/install-deps.sh run

@@ -203,7 +203,8 @@ async function getFile(srv, request, response, parts) {
         return refuse(srv, response, 404, `${parts.join('/')} is not a file of the page`, request);
     }
     if (file === path.join(srv.root, 'web', 'index.html')) {
-        const meta = `<meta name="pair-server" content="${srv.token}" data-folder="${srv.folderName}" data-writable="${srv.writable}">`;
+        const folder = srv.folderName.replace(/[&"<>]/g, (c) => `&#${c.charCodeAt(0)};`);
+        const meta = `<meta name="pair-server" content="${srv.token}" data-folder="${folder}" data-writable="${srv.writable}">`;
         body = Buffer.from(String(body).replace('<head>', `<head>\n  ${meta}`));
     }
     const type = contentTypes[path.extname(file)] || 'application/octet-stream';
@@ -261,10 +262,20 @@ function route(srv, request, response) {
 // The address to open, for a host bound.
 const shownOf = (host) => (['0.0.0.0', '::', ''].includes(host) ? '127.0.0.1' : host.includes(':') ? `[${host}]` : host);
 
-// root: the repository; dir: the pair's folder; writable: whether the page
-// may write it. log(line) hears every refusal; timeoutMs: how long a
+// root: the repository; dir: the pair's folder, named folderName in the
+// page (as the person gave it; else from the repository); writable: whether
+// the page may write it. log(line) hears every refusal; timeoutMs: how long a
 // request that stops sending is waited for.
-export function createPairServer({ root, dir, host = '127.0.0.1', port = 0, writable = true, log = console.log, timeoutMs = requestMs }) {
+export function createPairServer({
+    root,
+    dir,
+    folderName = null,
+    host = '127.0.0.1',
+    port = 0,
+    writable = true,
+    log = console.log,
+    timeoutMs = requestMs,
+}) {
     const srv = { root, writable, log, token: randomBytes(24).toString('hex'), followers: new Set(), watcher: null };
     srv.names = hostNames(host);
     const server = createServer(
@@ -285,7 +296,7 @@ export function createPairServer({ root, dir, host = '127.0.0.1', port = 0, writ
         token: srv.token,
         async listen() {
             srv.folder = await realpath(dir);
-            srv.folderName = path.relative(root, srv.folder) || '.';
+            srv.folderName = folderName || path.relative(root, srv.folder) || '.';
             srv.pair = pairFolder(srv.folder);
             await new Promise((resolve, reject) => {
                 server.once('error', reject);
@@ -316,7 +327,8 @@ if (process.argv[1] && fileURLToPath(import.meta.url) === path.resolve(process.a
     const local = ['127.0.0.1', 'localhost', '::1'].includes(host);
     const writable = local || process.env.WRITE === '1';
     const dir = path.resolve(process.env.DIR || path.join(root, 'data'));
-    const server = createPairServer({ root, dir, host, port: Number(process.env.PORT || 8000), writable });
+    const folderName = (process.env.DIR_AS_GIVEN || '').replace(/\/+$/, '') || null;
+    const server = createPairServer({ root, dir, folderName, host, port: Number(process.env.PORT || 8000), writable });
     try {
         const { url, port, names } = await server.listen();
         console.log(`shader demo page: ${url}  (the pair's folder: ${dir}${writable ? '' : ', read-only'}; Ctrl-C stops it)`);

@@ -15,15 +15,21 @@
 # port number, or a port that is taken, is said in one line (with a free
 # port to try) and exits 1. Stops on Ctrl-C.
 set -euo pipefail
+here=$PWD
 cd "$(dirname "$0")/.."
 port=${PORT:-8000}
 if ! [[ $port =~ ^[0-9]{1,5}$ ]] || [ "$port" -lt 1 ] || [ "$port" -gt 65535 ]; then
     echo "web.sh: PORT=$port is not a port number (1 to 65535)" >&2
     exit 1
 fi
-if [ -n "${DIR:-}" ] && [ ! -d "$DIR" ]; then
-    echo "web.sh: DIR=$DIR is not a folder" >&2
-    exit 1
+# DIR is a path from the folder you are in; the page names it as you gave it.
+if [ -n "${DIR:-}" ]; then
+    case $DIR in /*) folder=$DIR ;; *) folder=$here/$DIR ;; esac
+    if [ ! -d "$folder" ]; then
+        echo "web.sh: DIR=$DIR is not a folder" >&2
+        exit 1
+    fi
+    export DIR_AS_GIVEN=$DIR DIR=$folder
 fi
 command -v node >/dev/null || scripts/install-deps.sh web
 PORT=$port exec node scripts/pair-server.mjs

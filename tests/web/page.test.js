@@ -324,7 +324,7 @@ test('edits come back after a reload at the same address, with a way back, and l
     await waitForState(p);
     assert.equal(await p.$eval('#fragment', (e) => e.value), edited, 'the draft is back');
     assert.deepEqual(asked, ['beforeunload']);
-    assert.match(await p.$eval('#edited', (e) => e.textContent), /^Your edits of .* are back: this browser kept them\. Revert returns/);
+    assert.match(await p.$eval('#edited', (e) => e.textContent), /^Your edits of .* are back: this tab kept them\. Revert returns/);
     // Back to the repository's pair: nothing to keep, and a reload shows it.
     from = await reported(p);
     await p.click('#revert');
