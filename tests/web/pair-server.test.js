@@ -362,3 +362,36 @@ test('the page served so follows the folder and never saves over a change on dis
         await s.done();
     }
 });
+
+test('served from a folder, the page names it from its first frame, as it was given, and says a picture replaced on disk', async () => {
+    const { launch, open } = await import('../../testkit/browser.js');
+    const s = await started({ folderName: '~/my-ripple' });
+    const chromium = await launch();
+    try {
+        const { page: p } = await open(chromium.browser, `http://127.0.0.1:${s.port}/web/`);
+        const said = await p.evaluate(() => ({
+            note: document.getElementById('folder-note').hidden ? '' : document.getElementById('folder-note').textContent,
+            revert: document.getElementById('revert').title,
+            save: document.getElementById('save').title,
+            compare: document.getElementById('compare-label').textContent,
+            picture: document.getElementById('picture-status').textContent,
+        }));
+        assert.match(said.note, /^The pair is the folder ~\/my-ripple\/'s/);
+        assert.match(said.revert, /~\/my-ripple\//);
+        assert.match(said.save, /^Write both sources into ~\/my-ripple\//);
+        assert.equal(said.compare, "Compare with the folder's pair");
+        assert.equal(said.picture, "picture: bg0.png (the folder ~/my-ripple/'s)");
+        const png = await readFile(path.join(corpus, 'pngsuite/basn2c08.png')).catch(() => readFile(path.join(repo, 'data/bg0.png')));
+        await writeFile(path.join(s.dir, 'bg0.png'), png);
+        await p.waitForFunction(
+            () => /^bg0\.png changed in ~\/my-ripple\/: the new picture is drawn$/.test(document.getElementById('open-status').textContent),
+            {
+                timeout: 60000,
+            },
+        );
+        await p.close();
+    } finally {
+        await chromium.close();
+        await s.done();
+    }
+});

@@ -49,8 +49,10 @@ export function followFolder(served, onChange) {
 }
 
 // Whose pair the page starts from, in its words: "the folder data/'s" (as
-// the server names it) or "the repository's".
+// the server names it) or "the repository's"; ownerWord: "folder" or
+// "repository".
 export function pairOwner(document) {
     const served = folderOf(document);
     return served ? `the folder ${served.folder}/'s` : "the repository's";
 }
+export const ownerWord = (document) => (folderOf(document) ? 'folder' : 'repository');

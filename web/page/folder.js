@@ -137,6 +137,13 @@ async function takeSource(c, served, name) {
     );
 }
 
+// The picture changed on disk: drawn, and said.
+async function takePicture(c, served, name) {
+    if (await usePicture(c, await fetchPicture(), name, true)) {
+        c.view.say('open-status', `${name} changed in ${served.folder}/: the new picture is drawn`);
+    }
+}
+
 // Follows the folder the page was served from (nothing where there is none).
 export function followServedFolder(c) {
     const served = folderOf(c.document);
@@ -144,8 +151,8 @@ export function followServedFolder(c) {
         return;
     }
     followFolder(served, (name) =>
-        (name === fileNames.picture ? fetchPicture().then((blob) => usePicture(c, blob, name, true)) : takeSource(c, served, name)).catch(
-            (error) => c.view.say('open-status', `${name} changed on disk but could not be read: ${error.message}`, true),
+        (name === fileNames.picture ? takePicture(c, served, name) : takeSource(c, served, name)).catch((error) =>
+            c.view.say('open-status', `${name} changed on disk but could not be read: ${error.message}`, true),
         ),
     );
 }

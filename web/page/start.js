@@ -11,11 +11,11 @@ import { needsParser } from '../glsl/check/index.js';
 import { loadReader, read } from '../glsl/reader.js';
 import { fileNames } from '../program/program.js';
 import { draftTime } from '../files/drafts.js';
-import { pairOwner } from '../files/folder.js';
+import { folderOf, pairOwner } from '../files/folder.js';
 import { sameTexts } from '../processes/build.js';
 
 // A picture in place of the one in use, or a message and the old one.
-export async function usePicture({ page, view, renderer }, blob, name, repositoryPicture = false) {
+export async function usePicture({ page, view, renderer, document }, blob, name, repositoryPicture = false) {
     let prepared;
     try {
         prepared = await preparePicture(blob, name, renderer.maxTextureSize);
@@ -25,7 +25,7 @@ export async function usePicture({ page, view, renderer }, blob, name, repositor
         view.say('picture-status', `${message}; the previous picture stays`, true);
         return false;
     }
-    const what = repositoryPicture ? `${name} (the repository's)` : name;
+    const what = repositoryPicture ? `${name} (${pairOwner(document)})` : name;
     view.say('picture-status', `picture: ${what}${prepared.note ? ` (${prepared.note})` : ''}`);
     return true;
 }
@@ -122,6 +122,7 @@ export const keepDraft = ({ drafts, editors, location }) =>
 export async function start(c) {
     const { page, view } = c;
     const s = page.record;
+    view.showFolder(folderOf(c.document));
     if (s.still && s.still.error) {
         view.showAddressError(s.still.error);
         page.failed();

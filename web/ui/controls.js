@@ -1,18 +1,17 @@
 // The page's controls: the pointer and keys on the picture, the timeline's
-// buttons, the editors and knobs, Open (and files dropped on an editor),
-// pictures, Revert and Save, the comparison and its split's handle, the link,
-// the clip and the sweep sheet (sweep.js). Each turns an event into one of
+// buttons, the editors and knobs with Open, Revert and Save (sources.js),
+// pictures, the comparison and its split's handle, the link, the clip and
+// the sweep sheet (sweep.js). Each turns an event into one of
 // the page state's named changes (page/state.js) and leaves the words to the
 // view (view.js). The page's start (fetching the repository, the address's
 // pair, the reader's gate) is page/start.js's; a clip being recorded is the
 // one thing a control keeps (wireRecord).
 
-import { readSources } from '../files/open.js';
-import { forgetLink, keepDraft, loadRepository, showPair, start, usePicture } from '../page/start.js';
-import { editedTexts } from '../page/state.js';
-import { followServedFolder, saveToFolder } from '../page/folder.js';
+import { start, usePicture } from '../page/start.js';
+import { followServedFolder } from '../page/folder.js';
 import { wireAddress, wireLeaving, wireRecord, wireShare } from './outputs.js';
 import { wireSweep } from './sweep.js';
+import { wireSources } from './sources.js';
 import { screenH, screenW, startsRipple } from '../program/program.js';
 
 // Where a pointer event lies on the frame, in window pixels from the top
@@ -20,99 +19,6 @@ import { screenH, screenW, startsRipple } from '../program/program.js';
 function windowPoint(canvas, event) {
     const box = canvas.getBoundingClientRect();
     return { x: ((event.clientX - box.left) * screenW) / box.width, y: ((event.clientY - box.top) * screenH) / box.height };
-}
-
-const showError = (view, error) => view.say('status', String(error.message || error), true);
-
-// Files chosen with Open… or dropped on an editor: each to its stage, built
-// as an edit is, one undo step in each editor it changed; or, if any of them
-// cannot be taken, none, and the message names it.
-async function openFiles(c, files) {
-    const { view } = c;
-    let sources;
-    try {
-        sources = await readSources(files);
-    } catch (error) {
-        view.say('open-status', error.message, true);
-        return;
-    }
-    const opened = Object.entries(sources);
-    const list = opened.map(([stage, { name }]) => `${name} as the ${stage} source`).join(' and ');
-    forgetLink(c);
-    view.say('open-status', `opened ${list}`);
-    view.showEdited(`Opened from files: ${list}. Revert returns to the repository's files; Ctrl-Z in an editor takes its file back.`);
-    const names = opened.map(([, { name }]) => name).join(' and ');
-    showPair(c, Object.fromEntries(opened.map(([stage, { text }]) => [stage, text])), `opened ${names}: `);
-}
-
-function wireSources(c) {
-    const { page, editors, knobs, $ } = c;
-    for (const stage of ['vertex', 'fragment']) {
-        // The knobs follow the text when the typing pauses, with its build:
-        // reading a text takes the parser a good part of a frame.
-        editors[stage].listen({
-            onChange: () => {
-                knobs.sync();
-                page.edit();
-                keepDraft(c);
-            },
-        });
-    }
-    knobs.listen({
-        onTurn: (turn) => page.turn(turn),
-        onRest: () => {
-            page.rest();
-            keepDraft(c);
-        },
-    });
-    $('open').addEventListener('change', (event) => {
-        openFiles(c, [...event.target.files]);
-        event.target.value = ''; // the same files chosen again open again
-    });
-    // Files dropped on an editor open as with Open… (by their names and
-    // texts, whichever editor took the drop); text dragged within or between
-    // the editors stays CodeMirror's own. Caught on the way down, before
-    // CodeMirror would paste the files' text where they fell.
-    const takeFiles = (event) => {
-        if (!event.dataTransfer || ![...event.dataTransfer.types].includes('Files')) {
-            return;
-        }
-        event.preventDefault();
-        event.stopPropagation();
-        if (event.type === 'drop') {
-            openFiles(c, [...event.dataTransfer.files]);
-        } else {
-            event.dataTransfer.dropEffect = 'copy';
-        }
-    };
-    for (const stage of ['vertex', 'fragment']) {
-        editors[stage].element.addEventListener('dragover', takeFiles, true);
-        editors[stage].element.addEventListener('drop', takeFiles, true);
-    }
-    // The repository's pair and picture again; what said otherwise goes
-    // once its files have come.
-    const revert = () =>
-        loadRepository(c, () => {
-            c.view.showEdited('');
-            c.view.say('open-status', '');
-            forgetLink(c);
-            return null;
-        });
-    $('revert').addEventListener('click', () =>
-        revert().catch((error) =>
-            showError(
-                c.view,
-                `Revert could not fetch the repository's files (${error.message}): is scripts/web.sh still serving the repository?`,
-            ),
-        ),
-    );
-    $('save').addEventListener('click', async () => {
-        if (!(await saveToFolder(c))) {
-            editors.vertex.save();
-            editors.fragment.save();
-            c.drafts.keep(editedTexts(c));
-        }
-    });
 }
 
 function wirePictures(c) {
@@ -296,5 +202,5 @@ export function createControls(parts) {
     wireAddress(c);
     wireLeaving(c);
     followServedFolder(c);
-    return { start: () => start(c), showError: (error) => showError(c.view, error) };
+    return { start: () => start(c), showError: (error) => c.view.showError(error) };
 }

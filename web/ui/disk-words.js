@@ -1,10 +1,34 @@
-// Texts kept elsewhere that the person may take: a file of the pair changed
-// on disk while its editor has edits of its own, or a Save found it so (the
-// file's text and the person's side by side in CodeMirror's merge view, the
-// changed lines marked, above that stage's editor, until the person takes
-// one); and the other drafts kept at the address.
+// The folder and the texts kept elsewhere that the person may take: the
+// folder scripts/web.sh serves, named from the first frame (folderWords); a
+// file of the pair changed on disk while its editor has edits of its own,
+// or a Save found it so (the file's text and the person's side by side in
+// CodeMirror's merge view, the changed lines marked, above that stage's
+// editor, until the person takes one); and the other drafts kept at the
+// address.
 
 import { draftTime } from '../files/drafts.js';
+
+export function folderWords({ $ }) {
+    return {
+        // Served from a folder (scripts/web.sh): the page says so from its
+        // first frame, and its controls name the folder.
+        showFolder(served) {
+            if (!served) {
+                return;
+            }
+            const name = `${served.folder}/`;
+            const writes = served.writable ? 'Save writes into it' : 'it is read-only here';
+            $('folder-note').textContent =
+                `The pair is the folder ${name}'s: the page started from its files and follows them on disk; ${writes}.`;
+            $('folder-note').hidden = false;
+            $('revert').title = `The folder ${name}'s two sources and bg0.png again`;
+            $('save').title = served.writable
+                ? `Write both sources into ${name} (each whole, the one replaced kept as NAME~)`
+                : $('save').title;
+            $('compare-label').textContent = "Compare with the folder's pair";
+        },
+    };
+}
 
 export function diskWords({ document, $, editors }) {
     const hide = () => {

@@ -15,6 +15,7 @@
 
 import { findConstants, floatLiteral, literalFor, noiseless, rangeOf } from '../glsl/constants.js';
 import { read, readerState } from '../glsl/reader.js';
+import { pairOwner } from '../files/folder.js';
 
 // Reads the text's constants once the browser is idle: the next drag's
 // stand-in then finds them read, and its first paint does not wait for a
@@ -73,7 +74,7 @@ function sliderElements(k, stage, constant) {
     const output = document.createElement('output');
     output.htmlFor = id;
     const reset = button('knob-reset', '↺');
-    reset.setAttribute('aria-label', `${constant.name}: back to the repository's value`);
+    reset.setAttribute('aria-label', `${constant.name}: back to ${pairOwner(document)} value`);
     reset.hidden = !values(k, stage).has(constant.name);
     row.append(name, input, output, reset);
     return { row, input, output, reset };

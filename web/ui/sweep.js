@@ -14,6 +14,7 @@ import { textsWith } from '../processes/sweep-plan.js';
 import { arrangement, axisName, drawSheet, placeCells, valueWords } from './sheet.js';
 import { formatMs } from '../processes/cost.js';
 import { extremes, sweeping } from '../processes/sweep.js';
+import { pairOwner } from '../files/folder.js';
 
 const tickRange = { min: 0, max: lastTick };
 
@@ -96,7 +97,7 @@ function compareCell(c, sweep, index) {
 }
 
 // The sheet's words: what it is doing, or what it did and found.
-function statusOf(sweep) {
+function statusOf(c, sweep) {
     const notes = sweep.notes ? sweep.notes.join(' ') : '';
     const done = sweep.results ? sweep.results.filter(Boolean).length : 0;
     if (sweep.phase === 'refused' || !sweep.grid) {
@@ -110,7 +111,8 @@ function statusOf(sweep) {
     }
     const { nearest, farthest } = extremes(sweep.results);
     const words = (i) => `${valueWords(sweep.plan.axes, sweep.grid.cells[i])} (RMS ${sweep.results[i].rms.toFixed(2)})`;
-    const scores = nearest === null ? '' : ` Nearest to the repository's pair: ${words(nearest)}; most different: ${words(farthest)}.`;
+    const scores =
+        nearest === null ? '' : ` Nearest to ${pairOwner(c.document)} pair: ${words(nearest)}; most different: ${words(farthest)}.`;
     const ended = sweep.phase === 'cancelled' ? `${sweep.reason} ` : '';
     const still =
         sweep.plan.frameStateAt(sweep.plan.tick).warp || sweep.plan.axes.some((a) => a.kind === 'tick')
@@ -129,7 +131,7 @@ function show(c, sweep) {
     $('sweep-draw').disabled = busy;
     const progress = $('sweep-progress');
     progress.hidden = !busy;
-    c.view.say('sweep-status', statusOf(sweep).trim(), sweep.phase === 'refused');
+    c.view.say('sweep-status', statusOf(c, sweep).trim(), sweep.phase === 'refused');
     if (!sweep.grid) {
         return;
     }

@@ -10,9 +10,11 @@ import { formatMs, frameBudgetMs } from '../processes/cost.js';
 import { refusalSummary } from '../processes/refusal.js';
 import { verdicts } from '../processes/build.js';
 import { fileNames, lastTick, screenW } from '../program/program.js';
-import { pairOwner } from '../files/folder.js';
+import { ownerWord, pairOwner } from '../files/folder.js';
+
+const capital = (words) => words[0].toUpperCase() + words.slice(1);
 import { clipWords } from './clip-words.js';
-import { diskWords } from './disk-words.js';
+import { diskWords, folderWords } from './disk-words.js';
 import { showLog } from './log.js';
 import { plotProfile } from './plot.js';
 
@@ -165,17 +167,17 @@ function comparisonWords({ document, $, say }) {
             handle.setAttribute('aria-valuenow', String(comparison.split));
             handle.setAttribute('aria-valuetext', `column ${comparison.split} of ${screenW}`);
             // The repository's pair, or a sweep sheet's cell in its place.
-            const other = comparison.against ? comparison.against.label : 'repository';
+            const other = comparison.against ? comparison.against.label : ownerWord(document);
             $('side-reference').textContent = other;
             $('side-difference').textContent = `|edited − ${other}|, brightened`;
-            const left = comparison.against ? `the ${other}` : "the repository's pair";
+            const left = comparison.against ? `the ${other}` : `${pairOwner(document)} pair`;
             handle.setAttribute('aria-label', `Split: ${left} left of it, the edited pair right of it`);
             $('side-reference').hidden = !split;
             $('side-edited').hidden = !split;
             $('side-difference').hidden = !(shown && comparison.view === 'difference');
             const stats = $('compare-stats');
             if (comparison.phase === 'building') {
-                say('compare-stats', `building the ${comparison.against ? "sheet cell's" : "repository's"} pair to compare with…`);
+                say('compare-stats', `building ${comparison.against ? "the sheet cell's" : pairOwner(document)} pair to compare with…`);
             } else if (!shown) {
                 say('compare-stats', '');
             }
@@ -194,13 +196,17 @@ function comparisonWords({ document, $, say }) {
         // Why the comparison does not show (processes/comparison.js's refusal).
         showComparisonRefused(refused) {
             if (refused.failed) {
-                say('compare-stats', "The repository's pair does not build in this browser, so there is nothing to compare with.", true);
+                say(
+                    'compare-stats',
+                    `${capital(pairOwner(document))} pair does not build in this browser, so there is nothing to compare with.`,
+                    true,
+                );
                 return;
             }
             const cost = refused.loop ? 'a loop that runs more times a pixel than any frame affords' : `about ${formatMs(refused.ms)}`;
             say(
                 'compare-stats',
-                `Not compared: a frame of the repository's pair costs ${cost}, more than the ${formatMs(refused.budgetMs)} ` +
+                `Not compared: a frame of ${pairOwner(document)} pair costs ${cost}, more than the ${formatMs(refused.budgetMs)} ` +
                     `that the edited pair leaves of the ${frameBudgetMs} ms budget.`,
                 true,
             );
@@ -259,6 +265,7 @@ export function createView(document, editors) {
         say,
         tell: (message, hasPair) => tell(view, message, hasPair),
         sayContextLost: () => say('status', contextLostWords, true),
+        showError: (error) => say('status', String(error.message || error), true),
         restoredNote,
         sayRestoredUnbuilt: () => say('status', restoredUnbuiltWords, true),
         ...buildWords(parts),
@@ -268,6 +275,7 @@ export function createView(document, editors) {
         ...fileWords(parts),
         ...clipWords(parts),
         ...diskWords(parts),
+        ...folderWords(parts),
         ...inspectorWords(parts),
         // The sweep sheet's panel shows its record (ui/sweep.js sets it).
         showSweep() {},
