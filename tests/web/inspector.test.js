@@ -261,3 +261,51 @@ test('inspecting reads the frame on the screen: the pointer does not move the ri
     assert.equal((await reported(p)).rippleTick, 32, 'no key started a ripple or stepped the timeline');
     await p.close();
 });
+
+test('inspected by mouse as seen: while paused the frame holds under a moving pointer, the pixel is marked with its values beside it, and the table is one Tab stop', async () => {
+    const { page: p } = await open(chromium.browser, chromium.url());
+    // A ripple from the centre, paused at tick 26 by stepping there.
+    const centre = await canvasPoint(p, 400, 300);
+    await p.mouse.click(centre.x, centre.y);
+    await p.click('#play');
+    const from = await reported(p);
+    await p.evaluate(() => {
+        const tick = document.getElementById('tick');
+        tick.value = '26';
+        tick.dispatchEvent(new Event('input'));
+    });
+    await p.waitForFunction((n) => Number(document.documentElement.dataset.frames) > n, { timeout: 60000 }, from.frames);
+    const paused = await grab(p);
+    // On to the ring, 130 pixels out: the frame does not follow the pointer.
+    for (const x of [440, 480, 530]) {
+        const at = await canvasPoint(p, x, 300);
+        await p.mouse.move(at.x, at.y);
+    }
+    assert.equal(rms(await grab(p), paused), 0, 'the paused frame held still');
+    const seen = await inspectAt(p, 530, 300);
+    assert.deepEqual([seen.x, seen.y], [530, 300]);
+    assert.equal(seen.rgba, pixel(paused, 530, 300).join(','), 'the colour of the frame as it was seen');
+    const marker = await p.evaluate(() => {
+        const m = document.getElementById('inspect-marker');
+        const frame = document.getElementById('frame').getBoundingClientRect();
+        const box = m.getBoundingClientRect();
+        return {
+            hidden: m.hidden,
+            x: ((box.left + box.width / 2 - frame.left) / frame.width) * 800,
+            y: ((box.top + box.height / 2 - frame.top) / frame.height) * 600,
+            readout: document.getElementById('inspect-readout').textContent,
+        };
+    });
+    assert.equal(marker.hidden, false);
+    assert.ok(Math.abs(marker.x - 530.5) < 3 && Math.abs(marker.y - 300.5) < 3, `the marker at the pixel: ${JSON.stringify(marker)}`);
+    assert.match(marker.readout, /^\(530, 300\) colour \d+, \d+, \d+, \d+\n.+ = /);
+    // One Tab stop for the table; the arrows move between its rows.
+    const stops = await p.$$eval('#inspector-table, #inspector-values tr', (l) => l.filter((e) => e.tabIndex >= 0).length);
+    assert.equal(stops, 1);
+    await p.focus('#inspector-table');
+    await p.keyboard.press('ArrowDown');
+    await p.keyboard.press('ArrowDown');
+    const focused = await p.evaluate(() => [...document.querySelectorAll('#inspector-values tbody tr')].indexOf(document.activeElement));
+    assert.equal(focused, 1, 'the second row has the focus');
+    await p.close();
+});

@@ -28,6 +28,7 @@ export function initialRecord(still) {
         timeline: createTimeline(),
         clock: createClock(),
         pointer: { x: 0, y: 0, seen: false },
+        heldPointer: null, // { x, y }: the pointer moved while paused, taken at play, a step or a click
         still,
         lost: false,
         recording: false,

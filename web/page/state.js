@@ -24,18 +24,16 @@ import { frameBudgetMs } from '../processes/cost.js';
 import { endDrag, restDrag, turnDrag } from '../processes/drag.js';
 import { chooseRow, followPair, inspectPixel, stopInspecting } from '../processes/inspector.js';
 import { cancelSweep } from '../processes/sweep.js';
-import { frameStateOf, screenH, screenW } from '../program/program.js';
+import { frameStateOf } from '../program/program.js';
 import { initialRecord } from './record.js';
+import { click, frameDue, point, seek, togglePlay } from './moments.js';
 import { createReport } from './report.js';
 import { requestSweep } from './sweep.js';
 
+export { frameDue };
+
 // The editors' texts: the pair being edited.
 export const editedTexts = ({ editors }) => ({ vertex: editors.vertex.text, fragment: editors.fragment.text });
-
-export function frameDue({ record: s }) {
-    s.due.frame = true;
-    s.due.readout = true;
-}
 
 // The frame budget while comparing: each pair's frame may cost what the
 // other's leaves of it (the whole budget when there is no other).
@@ -173,41 +171,6 @@ function pickPicture(page, prepared) {
     page.renderer.setPicture(prepared.source);
     page.record.picture = prepared.source;
     page.record.due.profile = true;
-    frameDue(page);
-}
-
-// The pointer over the picture, in window pixels from the top left.
-function point(page, x, y) {
-    Object.assign(page.record.pointer, { x, y, seen: true });
-    if (page.record.timeline.paused) {
-        frameDue(page);
-    }
-}
-
-// A ripple at the pointer (its last position; the centre before any),
-// played from tick 0 whether or not the timeline was paused.
-function click(page) {
-    const s = page.record;
-    if (!s.pointer.seen) {
-        Object.assign(s.pointer, { x: screenW / 2, y: screenH / 2 });
-    }
-    s.timeline.click();
-    s.timeline.paused = false;
-    s.clock.reset();
-    s.due.profile = true;
-    frameDue(page);
-}
-
-function seek(page, k) {
-    page.record.timeline.paused = true;
-    page.record.timeline.seek(k);
-    page.record.due.profile = true;
-    frameDue(page);
-}
-
-function togglePlay(page) {
-    page.record.timeline.paused = !page.record.timeline.paused;
-    page.record.clock.reset();
     frameDue(page);
 }
 

@@ -24,7 +24,7 @@ function row(document, r, choose) {
     tr.dataset.var = r.name;
     tr.dataset.type = r.type;
     tr.dataset.value = r.text.join(',');
-    tr.tabIndex = 0;
+    tr.tabIndex = -1; // the table is one Tab stop, its rows reached by the arrow keys
     const note = r.inLoop ? ' (after the last run of its loop)' : '';
     for (const text of [r.name, `${kinds[r.kind] ? kinds[r.kind] + ' ' : ''}${r.type}`, r.text.join(', ') + note, String(r.line)]) {
         const td = document.createElement('td');
@@ -113,8 +113,42 @@ function notesOf(rows) {
     return [...byLine].map(([line, texts]) => ({ line, text: texts.join('; ') }));
 }
 
+// The pixel inspected, marked over the frame with its colour and the last
+// values of main beside it, so they are in view with the picture.
+function markPixel($, result) {
+    const marker = $('inspect-marker');
+    marker.hidden = !result;
+    if (!result) {
+        return;
+    }
+    marker.style.left = `${((result.x + 0.5) / screenW) * 100}%`;
+    marker.style.top = `${((result.y + 0.5) / screenH) * 100}%`;
+    marker.classList.toggle('flip-x', result.x > screenW * 0.6);
+    marker.classList.toggle('flip-y', result.y > screenH * 0.8);
+    const values = result.rows
+        .filter((r) => r.kind === 'variable')
+        .slice(-3)
+        .map((r) => `${r.name} = ${r.text.join(', ')}`);
+    $('inspect-readout').textContent = [`(${result.x}, ${result.y}) colour ${result.rgba.join(', ')}`, ...values].join('\n');
+}
+
+// The arrow keys, Home and End on the table move between its rows.
+function wireRows($) {
+    $('inspector-table').addEventListener('keydown', (event) => {
+        const rows = [...$('inspector-values').tBodies[0].rows];
+        const at = rows.indexOf(event.target.closest?.('tr'));
+        const to = { ArrowDown: at + 1, ArrowUp: at - 1, Home: 0, End: rows.length - 1 }[event.key];
+        if (to === undefined || rows.length === 0) {
+            return;
+        }
+        event.preventDefault();
+        rows[Math.max(0, Math.min(rows.length - 1, at < 0 && event.key === 'ArrowUp' ? 0 : to))].focus();
+    });
+}
+
 export function inspectorWords({ document, $, editors }) {
     let choose = () => {};
+    wireRows($);
     return {
         onChoose(f) {
             choose = f;
@@ -123,6 +157,7 @@ export function inspectorWords({ document, $, editors }) {
         showInspection(result) {
             const panel = $('inspector');
             panel.hidden = !result;
+            markPixel($, result);
             editors.fragment.annotate(result ? notesOf(result.rows) : []);
             if (!result) {
                 $('inspector-chosen').hidden = true;
