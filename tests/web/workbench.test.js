@@ -536,3 +536,31 @@ test('a link made against another version of a source is refused: the repository
         await p.close();
     }
 });
+
+test('a knob turned by keys draws each press through the stand-in, as a drag does, and builds once the keys rest', async () => {
+    const { page: p } = await open(chromium.browser, page('?still=150,430,280'));
+    const slider = '#knobs input[data-name="focus"]';
+    const from = await reported(p);
+    await p.focus(slider);
+    for (let i = 0; i < 5; ++i) {
+        const values = await reported(p);
+        await p.keyboard.press('ArrowRight');
+        // Each press drawn (through the stand-in) before the next.
+        await p.waitForFunction(
+            (n, b) => Number(document.documentElement.dataset.knobValues) > n || Number(document.documentElement.dataset.builds) > b,
+            { timeout: 60000 },
+            values.knobValues,
+            values.builds,
+        );
+    }
+    const pressed = await reported(p);
+    assert.equal(pressed.builds, from.builds, 'no build while the keys move (the stand-in is built once, not counted)');
+    await nextBuild(p, pressed);
+    await p.waitForFunction(() => document.documentElement.dataset.drag === 'idle', { timeout: 60000 });
+    const rested = await reported(p);
+    assert.equal(rested.builds, from.builds + 1, 'five presses, one build');
+    assert.ok(rested.knobValues - from.knobValues >= 5, `each press drawn: ${rested.knobValues - from.knobValues}`);
+    const value = Number(await p.$eval(slider, (e) => e.value));
+    assert.match(await p.$eval('#fragment', (e) => e.value), new RegExp(`const float focus = ${String(value).replace('.', '\\.')}`));
+    await p.close();
+});

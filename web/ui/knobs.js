@@ -80,6 +80,9 @@ function sliderElements(k, stage, constant) {
     return { row, input, output, reset };
 }
 
+// How long the keys on a slider stay still before its turn rests (ms).
+const keyRestMs = 500;
+
 function rowFor(k, stage, constant) {
     const key = `${stage}:${constant.name}`;
     const editor = k.editors[stage];
@@ -107,7 +110,23 @@ function rowFor(k, stage, constant) {
         readWhenIdle(editor);
     };
     input.addEventListener('input', () => turn(Number(input.value)));
-    input.addEventListener('change', rest);
+    // A slider moved by keys (each press an input and a change) rests once
+    // the keys have: every press is drawn through the stand-in as a drag's
+    // move is, and the text is built once.
+    let keyed = null; // the timer of a keyboard turn's rest
+    const keysRest = () => {
+        clearTimeout(keyed);
+        keyed = setTimeout(() => {
+            keyed = null;
+            rest();
+        }, keyRestMs);
+    };
+    input.addEventListener('keydown', () => (keyed ??= -1));
+    input.addEventListener('pointerdown', () => {
+        clearTimeout(keyed);
+        keyed = null;
+    });
+    input.addEventListener('change', () => (keyed === null ? rest() : keysRest()));
     reset.addEventListener('click', () => {
         const original = values(k, stage).get(constant.name);
         if (original !== undefined) {
