@@ -88,3 +88,16 @@ test('a draft that does not build still shows a picture: the repository pair, th
     assert.equal(rms(await grab(p), repositoryFrame), 0, "the repository pair's frame");
     await p.close();
 });
+
+test("a link's pair is not replaced by a draft made at the plain address", async () => {
+    const { page: p } = await open(chromium.browser, chromium.url());
+    const repository = { vertex: await p.$eval('#vertex', (e) => e.value), fragment: await text(p) };
+    const linked = { ...repository, fragment: repository.fragment.replace(/const float focus = [^;]*;/, 'const float focus = 0.4;') };
+    await setConstant(p, 'centreCalm', '31.0'); // a draft at the plain address
+    const { encodePair } = await import('../../web/files/share.js');
+    const { page: q } = await open(chromium.browser, chromium.url(await encodePair(linked, repository)), { keepDrafts: true });
+    assert.equal(await text(q), linked.fragment, "the link's pair, not the plain address's draft");
+    assert.equal(await q.$eval('#draft-offers', (e) => e.hidden), true, 'no draft of another address offered');
+    await p.close();
+    await q.close();
+});

@@ -80,6 +80,13 @@ test('a frame scaled down: each pixel the rounded mean of its block, the top row
     const out = scaleDown(bytes, w, h, 2);
     assert.deepEqual([...out.slice(0, 4)], [6, 6, 6, 255], 'round((0 + 1 + 10 + 13) / 4)');
     assert.deepEqual([...out.slice(4, 8)], [0, 0, 0, 255]);
+    // A cell's 5×5 block whose mean is no whole number: rounded, not cut
+    // (7.52 up, 3.4 down, 10.52 up).
+    const block = new Uint8Array(5 * 5 * 4);
+    for (let i = 0; i < 25; ++i) {
+        block.set(i === 12 ? [20, 13, 23, 255] : [7, 3, 10, 255], i * 4);
+    }
+    assert.deepEqual([...scaleDown(block, 5, 5, 5)], [8, 3, 11, 255], 'round(188 / 25), round(85 / 25), round(263 / 25)');
 });
 
 // A renderer whose pairs' frames are filled with their knob's value and cost
