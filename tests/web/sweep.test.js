@@ -278,3 +278,31 @@ test('a sheet whose frames would be over the frame budget at a corner of its ran
     assert.equal(await p.$eval('#sweep-status', (e) => e.classList.contains('error')), true);
     await p.close();
 });
+
+test("a sheet of an edited pair scores its cells against the repository's pair, not the edited one", async () => {
+    const { page: p } = await open(chromium.browser, chromium.url(still40));
+    // The edited pair differs from the repository's in a knob the sheet does not sweep.
+    const from = await reported(p);
+    const edited = (await p.$eval('#fragment', (e) => e.value)).replace(
+        /const float wavelength = [^;]*;/,
+        'const float wavelength = 60.0;',
+    );
+    await p.$eval(
+        '#fragment',
+        (e, text) => {
+            e.value = text;
+            e.dispatchEvent(new Event('input'));
+        },
+        edited,
+    );
+    await nextBuild(p, from);
+    const phase = await drawSheet(p, [{ knob: 'fragment:maxShift', from: 2.8, to: 4.2, steps: 2 }, null], { tick: 40 });
+    assert.equal(phase, 'done', await p.$eval('#sweep-status', (e) => e.textContent));
+    // Cell 0 holds the edited pair's own maxShift: against the edited pair it would score 0.
+    const cell = await cellOf(p, 0);
+    assert.deepEqual(cell.values, [2.8]);
+    assert.ok(cell.rms > 0.5, `scored against the repository's pair: RMS ${cell.rms}`);
+    const compared = await comparedRms(p, await reported(p), 'split');
+    assert.ok(Math.abs(compared - cell.rms) < 0.01, `the sheet's ${cell.rms}, the comparison's ${compared}`);
+    await p.close();
+});
