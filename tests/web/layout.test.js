@@ -168,3 +168,23 @@ for (const [width, height, touch] of [
         await p.close();
     });
 }
+
+test('the editors grow with the window: at 1080 px high at least 30 lines each, as wide as their column', async () => {
+    const { open: openPage } = await import('../../testkit/browser.js');
+    const { page: p } = await openPage(chromium.browser, chromium.url());
+    await p.setViewport({ width: 1920, height: 1080 });
+    await p.waitForFunction(() => document.getElementById('fragment').dataset.editor === 'ready');
+    const sizes = await p.evaluate(() =>
+        ['vertex', 'fragment'].map((id) => {
+            const editor = document.getElementById(id);
+            const line = editor.querySelector('.cm-line').getBoundingClientRect().height;
+            const column = editor.parentElement.getBoundingClientRect().width;
+            return { lines: editor.getBoundingClientRect().height / line, width: editor.getBoundingClientRect().width, column };
+        }),
+    );
+    for (const { lines, width, column } of sizes) {
+        assert.ok(lines >= 30, `${lines.toFixed(1)} lines`);
+        assert.ok(width >= column - 2, `${width} px wide in a column of ${column}`);
+    }
+    await p.close();
+});

@@ -395,3 +395,26 @@ test('served from a folder, the page names it from its first frame, as it was gi
         await s.done();
     }
 });
+
+test('a message under the buttons goes once it is no longer true: "saved" goes at the next edit', async () => {
+    const { launch, open, edit, nextBuild, reported } = await import('../../testkit/browser.js');
+    const s = await started();
+    const chromium = await launch();
+    try {
+        const { page: p } = await open(chromium.browser, `http://127.0.0.1:${s.port}/web/`);
+        const text = await p.$eval('#fragment', (e) => e.value);
+        let from = await reported(p);
+        await edit(p, 'fragment', text.replace('const float highlight = 0.5;', 'const float highlight = 0.4;'));
+        await nextBuild(p, from);
+        await p.click('#save');
+        await p.waitForFunction(() => /^saved /.test(document.getElementById('open-status').textContent), { timeout: 60000 });
+        from = await reported(p);
+        await edit(p, 'fragment', text.replace('const float highlight = 0.5;', 'const float highlight = 0.3;'));
+        await nextBuild(p, from);
+        assert.equal(await p.$eval('#open-status', (e) => e.textContent), '', 'no longer saved: not said');
+        await p.close();
+    } finally {
+        await chromium.close();
+        await s.done();
+    }
+});

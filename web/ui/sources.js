@@ -41,6 +41,7 @@ export function wireSources(c) {
                 knobs.sync();
                 page.edit();
                 keepDraft(c);
+                c.view.say('open-status', ''); // what it said of the files is no longer so
             },
         });
     }
