@@ -113,23 +113,26 @@ function notesOf(rows) {
     return [...byLine].map(([line, texts]) => ({ line, text: texts.join('; ') }));
 }
 
-// The pixel inspected, marked over the frame with its colour and the last
-// values of main beside it, so they are in view with the picture.
+// The pixel inspected, marked over the frame, with its colour and the last
+// values of main in the frame's corner away from it, in view with the
+// picture.
 function markPixel($, result) {
     const marker = $('inspect-marker');
+    const readout = $('inspect-readout');
     marker.hidden = !result;
+    readout.hidden = !result;
     if (!result) {
         return;
     }
     marker.style.left = `${((result.x + 0.5) / screenW) * 100}%`;
     marker.style.top = `${((result.y + 0.5) / screenH) * 100}%`;
-    marker.classList.toggle('flip-x', result.x > screenW * 0.6);
-    marker.classList.toggle('flip-y', result.y > screenH * 0.8);
+    readout.classList.toggle('right', result.x < screenW / 2);
+    readout.classList.toggle('bottom', result.y < screenH * 0.3);
     const values = result.rows
         .filter((r) => r.kind === 'variable')
         .slice(-3)
         .map((r) => `${r.name} = ${r.text.join(', ')}`);
-    $('inspect-readout').textContent = [`(${result.x}, ${result.y}) colour ${result.rgba.join(', ')}`, ...values].join('\n');
+    readout.textContent = [`(${result.x}, ${result.y}) colour ${result.rgba.join(', ')}`, ...values].join('\n');
 }
 
 // The arrow keys, Home and End on the table move between its rows.
