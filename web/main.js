@@ -1,9 +1,10 @@
 // The page's boot: reads the address, creates the parts, fetches the
-// repository's pair and picture, and starts the paint loop. The parts, a
-// folder a layer (docs/page.md): program/ the program's facts, glsl/ what
-// is read from and done to shader text, gl/ the renderer, processes/ the
-// build, the drag and the comparison, page/ the page state and its paint
-// loop, files/ what comes from and goes to files and addresses, ui/ the
+// folder's (or the repository's) pair and picture, and starts the paint
+// loop. The parts, a folder a layer (docs/page.md): program/ the program's
+// facts, glsl/ what is read from and done to shader text, gl/ the renderer,
+// processes/ the build, the drag, the comparison, the inspector and the
+// sweep sheet, files/ what comes from and goes to files, addresses, drafts
+// and the folder, page/ the page state and its paint loop, ui/ the
 // controls, editors, knobs and words. See index.html for what the page
 // shows and its controls.
 

@@ -13,11 +13,6 @@ import { read } from '../glsl/reader.js';
 
 const stages = ['vertex', 'fragment'];
 
-// Returns { ok, diagnostics, adapted: { vertex, fragment }, candidate }:
-// diagnostics (glsl/diagnostics.js) say why a pair did not build. With a
-// knob's name, the candidate is a drag's stand-in (glsl/standin.js): it
-// sets that uniform to candidate.knob.value; with a list of names, a sweep
-// sheet's, each to its value in candidate.knobs.
 // The pair read, adapted and checked: { readings, adapted } (the adapted
 // sources) and, where a stage cannot be built, its first diagnostic. (The
 // reader never throws: what it cannot read is a problem of its reading,

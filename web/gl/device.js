@@ -22,8 +22,8 @@
 import { screenH, screenW } from '../program/program.js';
 import { sharedGeometry } from './geometry.js';
 import { attributeOf } from './program-info.js';
-import { combineFragment, lineFragment, lineVertex, plainFragment, plainVertex } from './programs.js';
-import { describe, link, use } from './shaders.js';
+import { combineFragment, lineFragment, lineVertex, plainFragment, plainVertex } from './own-sources.js';
+import { describe, link, use } from './programs.js';
 import { floatTarget, nearestClamped, target, texture } from './textures.js';
 
 // Vertex arrays for a draw from the shared buffer with the given stride.

@@ -98,7 +98,7 @@ function sidePass(device, frame, into) {
     };
 }
 
-// The combine program's modes (programs.js's combineFragment).
+// The combine program's modes (own-sources.js's combineFragment).
 const modes = { split: 0, difference: 1, raw: 2 };
 
 function combinePass(device) {

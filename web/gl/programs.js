@@ -1,58 +1,85 @@
-// The page's own three programs, beside a user's pair: the plain copy of
-// a texture, the lines of the grid and the border in one colour, and the
-// combine of two frames (the comparison's split and difference). Their
-// vertices are window pixels, as the user's pair's are (device.js).
+// Compiling and linking programs, a user's stages through the device's
+// shader cache, and a linked program described (program-info.js) with the
+// library's projection set, which never changes.
 
-export const plainVertex = `
-attribute vec4 sd_Vertex;
-attribute vec4 sd_MultiTexCoord0;
-uniform mat4 sd_ModelViewProjectionMatrix;
-varying vec2 uv;
-void main() {
-    uv = sd_MultiTexCoord0.st;
-    gl_Position = sd_ModelViewProjectionMatrix * sd_Vertex;
-}`;
-export const plainFragment = `
-precision mediump float;
-uniform sampler2D tex;
-varying vec2 uv;
-void main() { gl_FragColor = texture2D(tex, uv); }`;
-export const lineVertex = `
-attribute vec4 sd_Vertex;
-uniform mat4 sd_ModelViewProjectionMatrix;
-void main() { gl_Position = sd_ModelViewProjectionMatrix * sd_Vertex; }`;
-export const lineFragment = `
-precision mediump float;
-uniform vec4 colour;
-void main() { gl_FragColor = colour; }`;
+import { projection } from '../program/program.js';
+import { programInfo, setUniforms } from './program-info.js';
 
-// The combine program: two frames of the same size into one: the
-// reference's columns left of split and the edited one's from it on (mode
-// 0), or their difference per channel, shown (1: black where equal, at
-// least 48 of 255 where not, brighter with the square root of the
-// difference; processes/difference.js's shownDifference) or raw (2: the
-// difference itself, for the numbers). Read at the pixel's own texel, so a
-// copy is exact.
-export const combineFragment = `
-precision highp float;
-uniform sampler2D reference;
-uniform sampler2D edited;
-uniform vec2 dim;
-uniform float split;
-uniform int mode;
-void main() {
-    vec2 at = gl_FragCoord.xy / dim;
-    vec4 a = texture2D(reference, at);
-    vec4 b = texture2D(edited, at);
-    if (mode == 0) {
-        gl_FragColor = gl_FragCoord.x < split ? a : b;
-        return;
+const mvp = new Float32Array(projection);
+
+function compile(gl, type, source) {
+    const shader = gl.createShader(type);
+    gl.shaderSource(shader, source);
+    gl.compileShader(shader);
+    const ok = gl.getShaderParameter(shader, gl.COMPILE_STATUS);
+    return { shader, ok, log: gl.getShaderInfoLog(shader) || '' };
+}
+
+// The last stage of each kind that compiled, by its source: a knob's turn
+// changes one stage, and the other is not compiled again. A failed compile
+// is not kept.
+function compileStage(gl, objects, type, source) {
+    const last = objects.compiled.get(type);
+    if (last && last.source === source) {
+        return { shader: last.shader, ok: true, log: '' };
     }
-    vec3 d = floor(abs(b.rgb - a.rgb) * 255.0 + 0.5);
-    if (mode == 2) {
-        gl_FragColor = vec4(d / 255.0, 1.0);
-        return;
+    const result = compile(gl, type, source);
+    if (!result.ok) {
+        gl.deleteShader(result.shader);
+        return result;
     }
-    vec3 shown = step(0.5, d) * (48.0 + 207.0 * sqrt(max(d - 1.0, 0.0) / 254.0));
-    gl_FragColor = vec4(shown / 255.0, 1.0);
-}`;
+    if (last) {
+        gl.deleteShader(last.shader); // only flagged while a program holds it
+    }
+    objects.compiled.set(type, { source, shader: result.shader });
+    return result;
+}
+
+// Compiles and links two stages. Returns { program } or { stage, log }:
+// the compiler's or linker's log of the stage that failed ('vertex',
+// 'fragment' or 'link'). With objects, the stages come from its shader
+// cache.
+export function link(gl, vertex, fragment, objects = null) {
+    const own = !objects;
+    const stage = objects ? (type, source) => compileStage(gl, objects, type, source) : (type, source) => compile(gl, type, source);
+    const v = stage(gl.VERTEX_SHADER, vertex);
+    if (!v.ok) {
+        own && gl.deleteShader(v.shader);
+        return { stage: 'vertex', log: v.log };
+    }
+    const f = stage(gl.FRAGMENT_SHADER, fragment);
+    if (!f.ok) {
+        own && gl.deleteShader(v.shader);
+        own && gl.deleteShader(f.shader);
+        return { stage: 'fragment', log: f.log };
+    }
+    const program = gl.createProgram();
+    gl.attachShader(program, v.shader);
+    gl.attachShader(program, f.shader);
+    gl.linkProgram(program);
+    if (own) {
+        gl.deleteShader(v.shader);
+        gl.deleteShader(f.shader);
+    }
+    if (!gl.getProgramParameter(program, gl.LINK_STATUS)) {
+        const log = gl.getProgramInfoLog(program) || 'link failed';
+        gl.deleteProgram(program);
+        return { stage: 'link', log };
+    }
+    return { program };
+}
+
+// A program in use with the given uniforms (by name; those it lacks are
+// not set).
+export function use(gl, info, values) {
+    gl.useProgram(info.program);
+    setUniforms(info, values);
+}
+
+// A linked program's interface (program-info.js), given the matrix, which
+// never changes.
+export function describe(gl, program) {
+    const info = programInfo(gl, program);
+    use(gl, info, { sd_ModelViewProjectionMatrix: mvp });
+    return info;
+}

@@ -71,7 +71,7 @@ export async function saveToFolder(c) {
             : held
               ? ''
               : `${served.folder}/ holds these sources already`;
-        c.view.say('open-status', held ? `${words}${words && '; '}a file changed on disk: choose below` : words, held);
+        c.view.say('open-status', held ? `${words}${words && '; '}a file changed on disk: choose at its editor` : words, held);
     } catch (error) {
         c.view.say('open-status', error.message, true);
     }

@@ -49,7 +49,7 @@ function markEditors(editors, diagnostics) {
 }
 
 // Takes a process's answer (processes/answer.js): process is the name of
-// its record in `s` ('job', 'drag', 'comparison' or 'inspection').
+// its record in `s` ('job', 'drag', 'comparison', 'inspection' or 'sweep').
 export function apply(page, process, a) {
     const { record: s, renderer, editors, view, report } = page;
     s[process] = a.record;

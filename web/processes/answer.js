@@ -1,6 +1,5 @@
 // What every process answers (build.js, drag.js, comparison.js,
-// inspector.js): its new
-// record, and what the page must do next. The page state applies an answer
+// inspector.js, sweep.js): its new record, and what the page must do next. The page state applies an answer
 // in one function (page/state.js's apply).
 //
 //   record   the process's record from now on (null: none)

@@ -8,8 +8,8 @@
 //
 // An edit rebuilds the pair after a short pause (onChange once the typing
 // stops). Tab indents; Escape, then Tab, leaves the editor, so the keyboard
-// alone can move on (CodeMirror's own rule). "Save" downloads a source under
-// its own file name, ready to drop into data/.
+// alone can move on (CodeMirror's own rule). save() downloads a source
+// under its own file name (where no folder is served to write it into).
 //
 // For automation the element keeps a text area's shape: its `value` reads
 // and sets the whole text, a set followed by an `input` event is typing it
