@@ -34,6 +34,11 @@ function prepare(device, texts) {
     return { readings, adapted: shown, headers, vertex: adapted.vertex, fragment: adapted.fragment };
 }
 
+// Returns { ok, diagnostics, adapted: { vertex, fragment }, candidate }:
+// diagnostics (glsl/diagnostics.js) say why a pair did not build. With a
+// knob's uniform (a drag's stand-in, glsl/standin.js) the candidate's
+// knob { name, value } sets it at each draw; with a list of them (a sweep
+// sheet's), its knobs { name: value }.
 export function compilePair(device, vertexText, fragmentText, knobName = null) {
     const prepared = prepare(device, { vertex: vertexText, fragment: fragmentText });
     const { readings, adapted, headers, diagnostics } = prepared;
