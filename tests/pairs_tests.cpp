@@ -168,8 +168,9 @@ TEST(Generated, ProgramsAllBuildInTheProgram) {
     harness::ScratchDir scratch;
     ASSERT_EQ(scratch.error, "");
     const std::string dir = out ? out : scratch.path;
-    const std::string command = std::string("node '") + PROGRAMS_SCRIPT + "' " + (seed ? seed : "20261231") +
-                                " " + (count ? count : "24") + " '" + dir + "'";
+    const std::string command = std::string("node '") + PROGRAMS_SCRIPT + "' " +
+                                (seed ? seed : "20261231") + " " + (count ? count : "24") + " '" +
+                                dir + "'";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     static const std::string started = inprocess::startWithData();
     ASSERT_EQ(started, "");
@@ -181,7 +182,8 @@ TEST(Generated, ProgramsAllBuildInTheProgram) {
         }
         const std::string fragment = harness::readFile(entry.path().string());
         ALLEGRO_SHADER *shader = inprocess::buildShader(vertex, fragment);
-        ASSERT_NE(shader, nullptr) << entry.path() << " did not build in the program:\n" << fragment;
+        ASSERT_NE(shader, nullptr) << entry.path() << " did not build in the program:\n"
+                                   << fragment;
         ++built;
         for (const State &s : {states[1], states[2]}) {
             myShader = shader;

@@ -10,6 +10,8 @@
 
 import { createRenderer } from './gl/render.js';
 import { loadReader } from './glsl/reader.js';
+import { sameTexts } from './processes/build.js';
+import { editedTexts } from './page/state.js';
 import { parseStill } from './files/still.js';
 import { startLoop } from './page/loop.js';
 import { createPage, failedToStart } from './page/state.js';
@@ -53,10 +55,16 @@ function boot() {
     const controls = createControls({ page, view, editors, knobs, drafts, renderer, window, document, location, history });
     // The editors' CodeMirror and the shader reader load after the first
     // frame, so that the frame does not wait for them; the knobs appear
-    // once the reader has read the sources.
+    // once the reader has read the sources, and edited sources that did not
+    // build are built again, for the reader's words on why.
     const attachEditors = () => {
         Object.values(editors).forEach((editor) => editor.attach().catch((error) => controls.showError(error)));
-        loadReader().then(() => knobs.sync());
+        loadReader().then(() => {
+            knobs.sync();
+            if (!sameTexts(editedTexts(page), page.record.pairTexts)) {
+                page.edit();
+            }
+        });
     };
     const afterFirstFrame = () => (page.record.frames > 0 || page.record.lost ? attachEditors() : requestAnimationFrame(afterFirstFrame));
     controls

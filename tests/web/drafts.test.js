@@ -82,9 +82,13 @@ test('a draft that does not build still shows a picture: the repository pair, th
     await p.waitForFunction(() => /drawn meanwhile/.test(document.getElementById('status').textContent), { timeout: 60000 });
     assert.equal(await p.evaluate(() => document.documentElement.dataset.state), 'ready');
     const status = await p.$eval('#status', (e) => e.textContent);
-    assert.match(status, /^your edits do not build: myShaderFrag2\.glsl, line \d+: .*; the repository's pair is drawn meanwhile$/, status);
+    assert.equal(
+        status,
+        `your edits do not build: myShaderFrag2.glsl, line ${line}: a ";" is missing at the end of this line; the repository's pair is drawn meanwhile`,
+    );
     const diagnostics = JSON.parse(await p.$eval('#fragment', (e) => e.dataset.diagnostics));
-    assert.ok(diagnostics.length > 0 && Math.abs(diagnostics[0].line - line) <= 1, `marked at its line: ${JSON.stringify(diagnostics)}`);
+    assert.equal(diagnostics[0]?.line, line, `marked at the line that lacks it: ${JSON.stringify(diagnostics)}`);
+    assert.ok(/syntax error/.test(await p.$eval('#log', (e) => e.textContent)), "the log keeps the compiler's own words");
     assert.equal(rms(await grab(p), repositoryFrame), 0, "the repository pair's frame");
     await p.close();
 });

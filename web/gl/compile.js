@@ -8,7 +8,7 @@
 
 import { adapt } from '../glsl/adapt.js';
 import { checkSource } from '../glsl/check/index.js';
-import { compilerDiagnostics } from '../glsl/diagnostics.js';
+import { compilerDiagnostics, syntaxDiagnostic } from '../glsl/diagnostics.js';
 import { read } from '../glsl/reader.js';
 
 const stages = ['vertex', 'fragment'];
@@ -48,7 +48,9 @@ export function compilePair(device, vertexText, fragmentText, knobName = null) {
     const built = device.link(adapted.vertex, adapted.fragment);
     if (!built.program) {
         const headerLines = { ...headers, link: 0 }[built.stage];
-        return { ok: false, diagnostics: compilerDiagnostics(built.log, built.stage, readings[built.stage] || null, headerLines), adapted };
+        const compiler = compilerDiagnostics(built.log, built.stage, readings[built.stage] || null, headerLines);
+        const syntax = readings[built.stage] && syntaxDiagnostic(readings[built.stage], built.stage);
+        return { ok: false, diagnostics: syntax ? [syntax, ...compiler] : compiler, adapted };
     }
     const candidate = device.describe(built.program);
     // The initialisers' values, as the program's driver sets them at link.

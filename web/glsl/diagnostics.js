@@ -63,5 +63,24 @@ export function compilerDiagnostics(log, stage, reading, headerLines) {
     return found;
 }
 
+// Where the reader stopped, said in a person's words, for a stage the
+// compiler refused too (the parser knows what it expected; the compiler's
+// log comes second): a ";" that a line lacks at its end, marked there; or
+// the parser's own words at the token it stopped at. Null where the reader
+// read the source whole.
+export function syntaxDiagnostic(reading, stage) {
+    const { problem } = reading;
+    if (reading.parsed || !problem || !problem.at) {
+        return null;
+    }
+    const [at] = problem.at;
+    const before = [...reading.tokens].reverse().find((t) => t.end <= at);
+    const line = before ? reading.lines.lineOf(before.start) : problem.line;
+    if (problem.expected.includes(';') && before && line < reading.lines.lineOf(at)) {
+        return diagnostic(reading, stage, 'program', 'a ";" is missing at the end of this line', { start: before.end, end: before.end });
+    }
+    return diagnostic(reading, stage, 'program', problem.message, { start: problem.at[0], end: problem.at[1] });
+}
+
 // A diagnostic as a line of the build log.
 export const logLine = (d) => (d.line > 0 ? `ERROR: 0:${d.line}: ${d.message}` : d.message);

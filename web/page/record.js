@@ -19,6 +19,7 @@ export function initialRecord(still) {
         pairTexts: null, // the sources of the last pair known to draw
         fatal: null, // sources whose measurement lost the context: never built again
         job: null, // a build whose cost is being judged (processes/build.js)
+        fallbackShown: false, // the folder's or repository's pair drawn for edits that do not build
         buildWanted: null, // { note, texts, fallback }: a build asked for (the editors' texts, or those), run at the next paint
         drag: idleDrag(), // a knob's drag (processes/drag.js)
         pairMs: 0, // what a frame of the pair in use costs, as its build estimated

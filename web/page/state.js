@@ -96,8 +96,14 @@ export function apply(page, process, a) {
     if (a.message) {
         view.tell(a.message, s.pair !== null);
     }
-    if (a.finished && a.finished.fallback && a.finished.phase === 'adopted') {
-        view.showFallback(a.finished.fallback);
+    if (a.finished) {
+        // While the folder's or the repository's pair stands in for edits
+        // that do not build, the status says so with their reason.
+        const adopted = a.finished.phase === 'adopted';
+        s.fallbackShown = adopted ? Boolean(a.finished.fallback) : s.fallbackShown;
+        if (s.fallbackShown) {
+            view.showFallback(adopted ? a.finished.fallback : a.finished);
+        }
     }
     if (a.finished && s.pair === null) {
         report.state('error');

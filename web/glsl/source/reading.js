@@ -18,8 +18,9 @@ const firstLine = (message) =>
         .split('\n')[0]
         .replace(/^Error: /, '');
 
-// at: where in the user's text the reader stopped ([start, end]), where it can tell.
-const notParsed = (line, message, at = null) => ({ parsed: false, problem: { line, message, at }, constants: [] });
+// at: where in the user's text the reader stopped ([start, end]), where it
+// can tell; expected: the words the parser would have taken there.
+const notParsed = (line, message, at = null, expected = []) => ({ parsed: false, problem: { line, message, at, expected }, constants: [] });
 
 // The tree's part: { parsed, problem, constants, tree, map, expanded, loading }
 // (withMacros adds the knobs of #define lines, and dropped).
@@ -46,7 +47,8 @@ function parseCode(code, defines, version) {
         const line = (error.location && error.location.start.line) || 1;
         const offset = error.location && error.location.start.offset;
         const at = offset === undefined ? null : positionMap(code, expanded)(offset, Math.min(offset + 1, expanded.length));
-        return { ...notParsed(line, `the parser stopped: ${firstLine(error.message)}`, at), expanded };
+        const expected = (error.expected || []).filter((e) => e.type === 'literal').map((e) => e.text);
+        return { ...notParsed(line, `the parser stopped: ${firstLine(error.message)}`, at, expected), expanded };
     }
     const map = positionMap(code, expanded);
     return { parsed: true, problem: null, constants: slotsOf(tree, map), tree, map, expanded };
