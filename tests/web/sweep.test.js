@@ -306,3 +306,19 @@ test("a sheet of an edited pair scores its cells against the repository's pair, 
     assert.ok(Math.abs(compared - cell.rms) < 0.01, `the sheet's ${cell.rms}, the comparison's ${compared}`);
     await p.close();
 });
+
+test("the sheet's defaults show the look: ticks over the ripple drawn, a knob's range about the value it holds, its middle cell that value", async () => {
+    const { page: p } = await open(chromium.browser, chromium.url());
+    await p.$eval('#sweep', (e) => (e.open = true));
+    await waitFor(p, () => [...document.getElementById('sweep-x').options].some((o) => o.value === 'tick'), { polling: 'raf' });
+    const rangeOf = async (value) => {
+        await p.select('#sweep-x', value);
+        return p.evaluate(() => ['from', 'to', 'steps'].map((k) => Number(document.getElementById(`sweep-x-${k}`).value)));
+    };
+    assert.deepEqual(await rangeOf('tick'), [1, 122, 5], 'from the first step out to the last step back');
+    const focus = await p.$eval('#knobs input[data-name="focus"]', (e) => Number(e.value));
+    const [from, to, steps] = await rangeOf('fragment:focus');
+    assert.ok(from < focus && focus < to, `${from} < ${focus} < ${to}`);
+    assert.ok(Math.abs((from + to) / 2 - focus) < 1e-3 && steps % 2 === 1, 'the middle cell holds the value');
+    await p.close();
+});

@@ -261,11 +261,16 @@ export function createKnobs(container, editors) {
             sync(k);
         },
         sync: () => sync(k),
-        // The sliders: [{ stage, name, int, min, max }], their ranges the
-        // sliders' own.
+        // The sliders: [{ stage, name, int, min, max, value }], their ranges
+        // and values the sliders' own.
         sliders: () =>
             [...k.rows.values()]
                 .filter((knob) => knob.slider)
-                .map((knob) => ({ ...knob.slider, min: Number(knob.input.min), max: Number(knob.input.max) })),
+                .map((knob) => ({
+                    ...knob.slider,
+                    min: Number(knob.input.min),
+                    max: Number(knob.input.max),
+                    value: Number(knob.input.value),
+                })),
     };
 }

@@ -16,7 +16,21 @@ import { formatMs } from '../processes/cost.js';
 import { extremes, sweeping } from '../processes/sweep.js';
 import { pairOwner } from '../files/folder.js';
 
-const tickRange = { min: 0, max: lastTick };
+// The ticks where the ripple is drawn: from the first step out to the last
+// step back (0 is the click, lastTick idle).
+const tickRange = { min: 1, max: lastTick - 1 };
+
+// A knob's default range: its slider's, narrowed to be even about the
+// value it holds now, so that an odd number of steps has that value in
+// its middle cell (the slider's whole range where the value is at an end).
+function rangeAbout({ min, max, value, int }) {
+    const half = Math.min(value - min, max - value);
+    if (!(half > 0)) {
+        return { min, max };
+    }
+    const round = (v) => (int ? Math.round(v) : Number(v.toPrecision(4)));
+    return { min: round(value - half), max: round(value + half) };
+}
 
 // The panel's choices for an axis: every slider of the knobs, and the ticks.
 function fillChoices(c, select, withNone) {
@@ -44,7 +58,7 @@ function fillChoices(c, select, withNone) {
 function defaultRange(c, which) {
     const value = c.$(`sweep-${which}`).value;
     const slider = c.knobs.sliders().find((k) => `${k.stage}:${k.name}` === value);
-    const range = value === 'tick' ? tickRange : slider || { min: '', max: '' };
+    const range = value === 'tick' ? tickRange : slider ? rangeAbout(slider) : { min: '', max: '' };
     c.$(`sweep-${which}-from`).value = String(range.min);
     c.$(`sweep-${which}-to`).value = String(range.max);
 }
