@@ -322,3 +322,41 @@ test("the sheet's defaults show the look: ticks over the ripple drawn, a knob's 
     assert.ok(Math.abs((from + to) / 2 - focus) < 1e-3 && steps % 2 === 1, 'the middle cell holds the value');
     await p.close();
 });
+
+test("a cell used sets its tick too, paused, so the picture shows what the cell showed; Shift-click compares at the cell's tick; Ctrl+Z on the sheet undoes the cell", async () => {
+    const { page: p } = await open(chromium.browser, chromium.url());
+    const original = await p.$eval('#fragment', (e) => e.value);
+    const phase = await drawSheet(p, [
+        { knob: 'fragment:maxShift', from: 1.4, to: 4.2, steps: 2 },
+        { knob: 'tick', from: 20, to: 40, steps: 2 },
+    ]);
+    assert.equal(phase, 'done', await p.$eval('#sweep-status', (e) => e.textContent));
+    const cell = await cellOf(p, 3);
+    assert.deepEqual([cell.values, cell.tick], [[4.2, 40], 40]);
+    let from = await reported(p);
+    await p.click('[data-cell="3"]');
+    await nextBuild(p, from);
+    await afterPaint(p);
+    assert.equal((await reported(p)).rippleTick, 40, "the timeline at the cell's tick");
+    assert.equal(await p.$eval('#play', (e) => e.textContent.trim()), 'Play', 'paused');
+    const hand = scaled(await grab(p));
+    assert.ok(largestDifference(hand, cell.pixels) <= 1, 'the picture shows what the cell showed');
+    // Ctrl+Z with the focus on the sheet takes the cell's change back.
+    from = await reported(p);
+    await p.focus('[data-cell="3"]');
+    await p.keyboard.down('Control');
+    await p.keyboard.press('z');
+    await p.keyboard.up('Control');
+    await nextBuild(p, from);
+    assert.equal(await p.$eval('#fragment', (e) => e.value), original);
+    // Shift-click: compared at that cell's tick.
+    const other = await cellOf(p, 0);
+    from = await reported(p);
+    await p.keyboard.down('Shift');
+    await p.click('[data-cell="0"]');
+    await p.keyboard.up('Shift');
+    await waitFor(p, (n) => Number(document.documentElement.dataset.comparisons) > n, { polling: 'raf', timeout: 60000 }, from.comparisons);
+    assert.equal((await reported(p)).rippleTick, other.tick, "compared at the cell's tick");
+    assert.ok(Math.abs((await p.$eval('#compare-stats', (e) => Number(e.dataset.rms))) - other.rms) < 0.01, "the cell's own score");
+    await p.close();
+});

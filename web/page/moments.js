@@ -3,8 +3,6 @@
 // a named change of the page state's record (state.js), and what it puts
 // out of date.
 
-import { screenH, screenW } from '../program/program.js';
-
 export function frameDue({ record: s }) {
     s.due.frame = true;
     s.due.readout = true;
@@ -30,14 +28,12 @@ function takePointer(s) {
     }
 }
 
-// A ripple at the pointer (its last position; the centre before any),
-// played from tick 0 whether or not the timeline was paused.
+// A ripple at the pointer (its last position; the centre before any: the
+// record's pointer starts there), played from tick 0 whether or not the
+// timeline was paused.
 export function click(page) {
     const s = page.record;
     takePointer(s);
-    if (!s.pointer.seen) {
-        Object.assign(s.pointer, { x: screenW / 2, y: screenH / 2 });
-    }
     s.timeline.click();
     s.timeline.paused = false;
     s.clock.reset();

@@ -8,6 +8,7 @@ import { idleDrag } from '../processes/drag.js';
 import { idleSweep } from '../processes/sweep.js';
 import { createClock } from '../program/clock.js';
 import { createTimeline } from '../program/timeline.js';
+import { screenH, screenW } from '../program/program.js';
 
 export function initialRecord(still) {
     const s = {
@@ -28,7 +29,7 @@ export function initialRecord(still) {
         picture: null, // the prepared picture in use, kept for a lost context
         timeline: createTimeline(),
         clock: createClock(),
-        pointer: { x: 0, y: 0, seen: false },
+        pointer: { x: screenW / 2, y: screenH / 2, seen: false }, // the frame's centre until one is seen
         heldPointer: null, // { x, y }: the pointer moved while paused, taken at play, a step or a click
         still,
         lost: false,

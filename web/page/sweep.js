@@ -10,7 +10,7 @@ import { sameTexts } from '../processes/build.js';
 import { answer } from '../processes/answer.js';
 import { startSweep } from '../processes/sweep.js';
 import { planProblem } from '../processes/sweep-plan.js';
-import { frameStateOf, screenH, screenW } from '../program/program.js';
+import { frameStateOf } from '../program/program.js';
 
 const refused = (reason) => {
     const sweep = { phase: 'refused', reason };
@@ -35,7 +35,7 @@ export function requestSweep(s, texts, request, nowMs) {
     }
     // The frame the page draws at that tick: the ripple at the pointer (the
     // frame's centre before any pointer is seen).
-    const pointer = s.pointer.seen ? { ...s.pointer } : { x: screenW / 2, y: screenH / 2 };
+    const pointer = { ...s.pointer };
     const timeline = s.timeline;
     const plan = {
         texts,

@@ -257,5 +257,7 @@ export function createEditor(options) {
         },
         goTo: (lineNumber) => goTo(ed, lineNumber),
         save: () => save(ed),
+        // The last step of the undo history taken back (a sheet's cell, from the sheet).
+        undo: () => ed.view && ed.cm.undo(ed.view),
     };
 }

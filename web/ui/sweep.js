@@ -78,9 +78,12 @@ function axisOf(c, which) {
     return { kind: 'knob', stage, name, int: Boolean(slider && slider.int), ...range, steps };
 }
 
-// The knobs set to a cell's values: one undo step in each editor changed.
+// The knobs set to a cell's values (one undo step in each editor changed),
+// and the timeline at its tick, paused: the picture shows what the cell
+// showed.
 function useCell(c, sweep, index) {
-    const { settings } = sweep.grid.cells[index];
+    const { settings, tick } = sweep.grid.cells[index];
+    c.sheet.changed = [];
     for (const stage of ['vertex', 'fragment']) {
         const own = settings.filter((s) => s.stage === stage);
         if (!own.length) {
@@ -92,18 +95,22 @@ function useCell(c, sweep, index) {
             return;
         }
         c.sheet.uses += 1;
+        c.sheet.changed.push(stage);
         c.editors[stage].replaceAll(
             edits.map(({ start, end, insert }) => ({ start, end, value: insert })),
             `sweep:${c.sheet.uses}`,
         );
     }
     c.knobs.sync();
+    c.page.seek(tick);
     c.page.edit(`sheet cell ${valueWords(sweep.plan.axes, sweep.grid.cells[index])}: `);
     keepDraft(c);
 }
 
+// The cell beside the pair in the split, at the cell's tick.
 function compareCell(c, sweep, index) {
     const cell = sweep.grid.cells[index];
+    c.page.seek(cell.tick);
     const texts = textsWith(sweep.plan.texts, cell.settings);
     if (texts) {
         c.page.compare('split', { texts, label: `sheet cell ${valueWords(sweep.plan.axes, cell)}` });
@@ -197,6 +204,10 @@ function wireCells(c) {
     cells.addEventListener('keydown', (event) => {
         if (event.key === 'Enter' && event.shiftKey) {
             take(event, true);
+        } else if ((event.ctrlKey || event.metaKey) && event.key.toLowerCase() === 'z') {
+            // The last cell's change taken back, from the sheet.
+            (c.sheet.changed || []).forEach((stage) => c.editors[stage].undo());
+            c.sheet.changed = [];
         } else if (!moveFocus(c, event)) {
             return;
         }
@@ -247,7 +258,7 @@ function tickField(c) {
 // c: the controls' parts (controls.js).
 export function wireSweep(c) {
     const { $ } = c;
-    c.sheet = { sweep: null, uses: 0, focused: null };
+    c.sheet = { sweep: null, uses: 0, focused: null, changed: [] }; // changed: the stages the last cell used changed
     c.view.showSweep = (sweep) => show(c, sweep);
     c.knobs.listen({ onSync: () => followKnobs(c) });
     for (const which of ['x', 'y']) {
