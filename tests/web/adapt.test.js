@@ -87,6 +87,19 @@ test("a compiler's log becomes diagnostics on the user's lines, on the token it 
     assert.equal(count.message, 'ERROR: 2 compilation errors.');
 });
 
+test("the compiler's words as the source writes them: a type without the page's precision, the nearest name to one it does not know", () => {
+    const text =
+        '#version 120\nvoid main() {\n    vec4 colour = vec4(1.0);\n    vec3 q3 = colour.rg;\n    gl_FragColor = gl_Colour * colour;\n}';
+    const { headerLines } = adapt(text, 'fragment');
+    const log =
+        `ERROR: 0:${headerLines + 4}: '=' : cannot convert from 'highp 2-component vector of float' to 'highp 3-component vector of float'\n` +
+        `ERROR: 0:${headerLines + 5}: 'gl_Colour' : undeclared identifier\n`;
+    const [convert, unknown] = compilerDiagnostics(log, 'fragment', read(text), headerLines);
+    assert.equal(convert.message, "'=' : cannot convert from 'vec2' to 'vec3'");
+    assert.equal(unknown.message, "'gl_Colour' : undeclared identifier (did you mean gl_Color?)");
+    assert.equal(text.slice(unknown.from, unknown.to), 'gl_Colour');
+});
+
 test("a check's diagnostic stands on the token or node it is about", () => {
     for (const [text, token] of [
         ['#version 120\nconst highp float x = 1.0;\nvoid main() {}', 'highp'],

@@ -8,7 +8,11 @@
 // from and to bound the token or node in the user's text (offsets), line is
 // 1-based; message is whole ("the program would refuse this: ...").
 
+import { functionTypes, variableTypes } from './check/builtins.js';
 import { spanOf, trimmedEnd } from './source/tree.js';
+
+// The built-ins a source may name: variables and functions.
+const knownNames = [...Object.keys(variableTypes), ...Object.keys(functionTypes)];
 
 // A diagnostic at `where` of a reading: a token or a place ({ start, end }
 // in the user's text), or a line alone ({ line }: the line's text).
@@ -28,6 +32,47 @@ export function nodePlace(reading, node) {
     const span = spanOf(node);
     const place = span && reading.map(span.start.offset, trimmedEnd(reading.expanded, node));
     return place ? { start: place[0], end: place[1] } : { line: span ? span.start.line : 1 };
+}
+
+// ANGLE's type words as the source writes types ('highp 2-component vector
+// of float' is vec2; the precision is the page's, not the source's).
+const typeWords = (message) =>
+    message
+        .replace(
+            /(?:(?:highp|mediump|lowp) )?(\d)-component vector of (float|int|bool)/g,
+            (_, n, t) => `${{ float: '', int: 'i', bool: 'b' }[t]}vec${n}`,
+        )
+        .replace(/(?:(?:highp|mediump|lowp) )?(\d)X(\d) matrix of float/g, (_, c, r) => (c === r ? `mat${c}` : `mat${c}x${r}`))
+        .replace(/'(?:highp|mediump|lowp) (float|int)'/g, "'$1'");
+
+// Edit distance, for the nearest name to one the compiler does not know.
+function distance(a, b) {
+    let row = Array.from({ length: b.length + 1 }, (_, j) => j);
+    for (let i = 1; i <= a.length; ++i) {
+        const next = [i];
+        for (let j = 1; j <= b.length; ++j) {
+            next[j] = Math.min(row[j] + 1, next[j - 1] + 1, row[j - 1] + (a[i - 1] === b[j - 1] ? 0 : 1));
+        }
+        row = next;
+    }
+    return row[b.length];
+}
+
+// A compiler's message in the source's own words, with the nearest
+// declared or built-in name offered for one it does not know.
+function inOwnWords(message, reading) {
+    const said = typeWords(message);
+    const unknown = /'([A-Za-z_]\w*)' : (?:undeclared identifier|no matching overloaded function found)/.exec(said);
+    if (!unknown) {
+        return said;
+    }
+    const names = new Set([...reading.tokens.filter((t) => t.kind === 'identifier').map((t) => t.text), ...knownNames]);
+    names.delete(unknown[1]);
+    const [nearest] = [...names]
+        .map((n) => [n, distance(unknown[1].toLowerCase(), n.toLowerCase())])
+        .filter(([n, d]) => d > 0 && d <= Math.floor(n.length / 4)) // (a short name has no near one)
+        .sort((x, y) => x[1] - y[1]);
+    return nearest ? `${said} (did you mean ${nearest[0]}?)` : said;
 }
 
 // A compiler's log (ANGLE's "ERROR: 0:12: 'x' : undeclared identifier"
@@ -54,7 +99,7 @@ export function compilerDiagnostics(log, stage, reading, headerLines) {
             });
             continue;
         }
-        const message = text.trim().slice(at[0].length) || text.trim();
+        const message = inOwnWords(text.trim().slice(at[0].length) || text.trim(), reading);
         const d = diagnostic(reading, stage, 'compiler', message, { line: own });
         const quoted = /'([A-Za-z_]\w*)'/.exec(message);
         const token = quoted && reading.tokens.find((t) => t.text === quoted[1] && reading.lines.lineOf(t.start) === own);
