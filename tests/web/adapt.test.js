@@ -247,7 +247,7 @@ test("an array indexed by what is neither a constant nor a loop index is named i
         '#version 120\nvoid main() {\n    vec4 v = vec4(1.0);\n    int k = int(gl_FragCoord.x);\n    gl_FragColor = vec4(v[k]);\n}';
     assert.match(precheck(vector, 'fragment')?.message ?? '', /a vector or a matrix only with constants/, 'a vector too');
     assert.equal(
-        precheck(body('k', 'uniform ').replace('gl_FragColor = vec4', 'gl_Position = vec4'), 'vertex'),
+        precheck(body('k', 'uniform ').replace('gl_FragColor = vec4', 'gl_Position = vec4').replace('gl_FragCoord', 'gl_Vertex'), 'vertex'),
         null,
         'in the vertex stage',
     );

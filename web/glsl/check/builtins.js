@@ -3,7 +3,10 @@
 // returns its widest float argument's type. Their float parameters take
 // GLSL 1.20's converted ints.
 
-import { matricesWithVariants, typeWords } from './words.js';
+import { carriedRows } from './carried.js';
+import { typeWords } from './words.js';
+
+const carriedOf = (call) => carriedRows.filter((r) => Boolean(r.call) === call).map((r) => [r.name, r.type]);
 
 export const variableTypes = {
     gl_FragCoord: 'vec4',
@@ -13,20 +16,8 @@ export const variableTypes = {
     gl_PointSize: 'float',
     gl_PointCoord: 'vec2',
     gl_FrontFacing: 'bool',
-    gl_Vertex: 'vec4',
-    gl_Color: 'vec4',
-    gl_SecondaryColor: 'vec4',
-    gl_Normal: 'vec3',
-    gl_FogCoord: 'float',
-    gl_FrontColor: 'vec4',
-    gl_FrontSecondaryColor: 'vec4',
     gl_TexCoord: 'vec4[]',
-    gl_NormalMatrix: 'mat3',
-    gl_TextureMatrix: 'mat4[]',
-    ...Object.fromEntries([0, 1, 2, 3, 4, 5, 6, 7].map((n) => [`gl_MultiTexCoord${n}`, 'vec4'])),
-    ...Object.fromEntries(
-        matricesWithVariants(['ModelViewMatrix', 'ProjectionMatrix', 'ModelViewProjectionMatrix']).map((m) => [m, 'mat4']),
-    ),
+    ...Object.fromEntries(carriedOf(false)),
 };
 
 const generic = `radians degrees sin cos tan asin acos atan pow exp log exp2 log2 sqrt inversesqrt abs sign floor ceil fract
@@ -44,7 +35,7 @@ export const functionTypes = {
     texture2DProjLod: 'vec4',
     textureCube: 'vec4',
     textureCubeLod: 'vec4',
-    ftransform: 'vec4',
+    ...Object.fromEntries(carriedOf(true)),
 };
 
 // The type names, whose calls are constructors.

@@ -4,24 +4,10 @@
 // source takes WebGL's EXT_shader_texture_lod once adapted.
 
 import { directiveOf } from '../source/facts.js';
-import { keptLines } from '../source/reading.js';
 import { fix120, wordsFor } from './language.js';
 import { afterRules, directiveRule, nameRules, numberRule, operatorRule, policies } from './tokens.js';
 import { policiesOf } from './words.js';
 import { rules130, samplersOf } from './version130.js';
-
-// The directive lines that the program's preprocessor keeps, asked once, for
-// the lines that require an extension.
-function keptRequires(reading) {
-    let kept;
-    return (n) => {
-        kept ??= keptLines(
-            reading,
-            reading.directives.filter((d) => d.behavior === 'require').map((d) => d.line),
-        );
-        return !kept || kept.has(n);
-    };
-}
 
 // Whether a source enables GL_ARB_shader_texture_lod (its texture*Lod
 // calls then build in the fragment stage).
@@ -77,8 +63,9 @@ export function scanTokens(reading, stage) {
         refuse: (who, message, fix) => found.problems.push({ who, message, place: c.token, ...(fix && { fix }) }),
         edit: (start, end, insert) => found.edits.push({ start, end, insert }),
     };
-    const kept = keptRequires(reading);
-    c.kept = () => kept(c.line);
+    // An #extension line the program's preprocessor keeps (all of them
+    // where it stopped, or before the parser has loaded).
+    c.kept = () => !reading.kept || reading.kept.has(c.line);
     c.fix120 = fix120(reading);
     c.lodExtension = () => lodEnabled(reading);
     tokens.forEach((token, i) => {

@@ -20,6 +20,11 @@ const indexed = (c) => {
 export const requires120 = (c, what) =>
     c.legacy && (c.refuse('program', `the program's ${c.named} has no ${what}${c.write120}`, c.fix120), true);
 
+// A thing of one stage alone: refused in the other; true where refused.
+export const requireStage = (c, stage, what) =>
+    c.stage !== stage &&
+    (c.refuse('program', `the ${c.stage} stage has no ${what} in the program's ${c.named}: it is the ${stage} stage's`), true);
+
 // A fix that removes a word and the blanks after it.
 const removal = (t, c) => ({ label: `remove "${t.text}"`, edits: [{ start: t.start, end: c.next ? c.next.start : t.end, insert: '' }] });
 
@@ -42,6 +47,10 @@ export const policies = {
         () => true,
         removal,
     ),
+    fragmentOnly: (t, c) => requireStage(c, 'fragment', t.text),
+    fragmentCall: (t, c) => called(t, c) && requireStage(c, 'fragment', `${t.text}()`),
+    vertexOnly: (t, c) => requireStage(c, 'vertex', t.text),
+    vertexCall: (t, c) => called(t, c) && requireStage(c, 'vertex', `${t.text}()`),
     esOnly: refuse('program', (t, c) => `the program's ${c.named} has no ${t.text}, which is GLSL ES's`),
     // A name in the program's language that GLSL ES reserves: the page
     // renames it, as it renames the built-ins.

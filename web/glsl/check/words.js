@@ -4,13 +4,15 @@
 // tokens.js. A word in two rows is asked of both policies in row order, and
 // the first that applies decides.
 
-const matrixVariants = ['', 'Inverse', 'Transpose', 'InverseTranspose'];
-const texCoords = [0, 1, 2, 3, 4, 5, 6, 7].map((n) => `gl_MultiTexCoord${n}`);
+import { carriedRows } from './carried.js';
 
-// The compatibility matrices the page carries (adapt.js gives each the value
-// the program's library gives it in a bitmap draw), with their variants.
-const matrixNames = ['ModelViewMatrix', 'ProjectionMatrix', 'ModelViewProjectionMatrix', 'TextureMatrix'];
-export const matricesWithVariants = (names) => names.flatMap((m) => matrixVariants.map((v) => `gl_${m}${v}`));
+// The compatibility built-ins that the page carries (carried.js), those
+// taken with a constant index apart.
+const carriedNames = (indexed) =>
+    carriedRows
+        .filter((r) => Boolean(r.indexed) === indexed)
+        .map((r) => r.name)
+        .join(' ');
 
 export const typeWords = `float int bool vec2 vec3 vec4 ivec2 ivec3 ivec4 bvec2 bvec3 bvec4 mat2 mat3 mat4 mat2x2 mat2x3 mat2x4
     mat3x2 mat3x3 mat3x4 mat4x2 mat4x3 mat4x4 sampler2D samplerCube void`;
@@ -22,6 +24,12 @@ export const wordRows = [
     ['reserved', 'extern external interface long short double half fixed unsigned input output hvec2 hvec3 hvec4 dvec2 dvec3'],
     ['reserved', 'dvec4 fvec2 fvec3 fvec4 sampler2DRect sampler3DRect sampler2DRectShadow sizeof cast namespace using'],
     ['precision', 'highp mediump lowp precision'],
+    // What one stage has and the other lacks.
+    ['fragmentOnly', 'gl_FragCoord gl_FragColor gl_FragData gl_FrontFacing gl_PointCoord discard'],
+    ['fragmentCall', 'dFdx dFdy fwidth'],
+    ['vertexOnly', 'gl_Position gl_PointSize gl_Vertex gl_Normal gl_FogCoord gl_FrontColor gl_FrontSecondaryColor'],
+    ['vertexOnly', [0, 1, 2, 3, 4, 5, 6, 7].map((n) => `gl_MultiTexCoord${n}`).join(' ')],
+    ['vertexCall', 'ftransform'],
     // Reserved by GLSL ES 1.00 alone: a name in the program's GLSL, renamed.
     ['esReserved', 'flat superp'],
     // GLSL ES 1.00's, and its extensions', that the program's GLSL lacks.
@@ -48,12 +56,8 @@ export const wordRows = [
     ['compatOnly', 'gl_ObjectPlaneQ gl_MaxLights gl_MaxClipPlanes gl_MaxTextureUnits gl_MaxTextureCoords'],
     ['compatOnly', 'gl_MaxVertexUniformComponents gl_MaxVaryingFloats gl_MaxFragmentUniformComponents'],
     ['texCoord', 'gl_TexCoord'],
-    ['textureMatrix', matricesWithVariants(['TextureMatrix']).join(' ')],
-    // The compatibility built-ins that the page carries (adapt.js).
-    ['carried', 'gl_Vertex gl_Color gl_Normal gl_SecondaryColor gl_FogCoord gl_FrontColor gl_FrontSecondaryColor gl_NormalMatrix'],
-    ['carried', texCoords.join(' ')],
-    ['carried', matricesWithVariants(matrixNames.slice(0, 3)).join(' ')],
-    ['carried', 'ftransform'],
+    ['textureMatrix', carriedNames(true)],
+    ['carried', carriedNames(false)],
 ];
 
 // word -> [policy, ...] in row order.

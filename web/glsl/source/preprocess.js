@@ -177,16 +177,22 @@ export function droppedLines(code, expanded) {
     return (n) => (out[n - 1] || '').trim() === '' && own[n - 1].trim() !== '';
 }
 
-// Which of the code's directive lines (1-based) the preprocessor keeps,
-// outside every #if block it drops: each is put back as a word of its own
-// and looked for in the expansion. Null where the preprocessor stops.
-export function keptDirectives(code, defines, lines) {
+// The code expanded, as preprocess(), with which of the given directive
+// lines (1-based) the preprocessor keeps, outside every #if block it
+// drops: each is put in as a word of its own, looked for in the
+// expansion and blanked there, so one run tells both. Throws what the
+// preprocessor threw.
+export function expandKeeping(code, defines, lines) {
     const codeLines = code.split('\n');
-    lines.forEach((n) => (codeLines[n - 1] = `sd_directive_${n}`));
-    try {
-        const out = preprocess(codeLines.join('\n'), defines).split('\n');
-        return new Set(lines.filter((n) => (out[n - 1] || '').includes(`sd_directive_${n}`)));
-    } catch {
-        return null;
+    const word = (n) => `sd_directive_${n}`;
+    lines.forEach((n) => (codeLines[n - 1] = word(n)));
+    const out = preprocess(codeLines.join('\n'), defines).split('\n');
+    const kept = new Set();
+    for (const n of lines) {
+        if ((out[n - 1] || '').includes(word(n))) {
+            kept.add(n);
+            out[n - 1] = out[n - 1].replace(word(n), '');
+        }
     }
+    return { expanded: out.join('\n'), kept };
 }

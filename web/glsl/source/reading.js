@@ -7,7 +7,7 @@ import { lex } from './lex.js';
 import { factsOf } from './facts.js';
 import { linesOf } from './lines.js';
 import { parserLib, readerState, whyNoParser } from './loader.js';
-import { definesOf, droppedLines, failedLine, keptDirectives, positionMap, preprocess } from './preprocess.js';
+import { definesOf, droppedLines, expandKeeping, failedLine, positionMap } from './preprocess.js';
 import { macroSlots, slotsOf } from './slots.js';
 import { asNames, leavesAsNames, namesBack } from './names.js';
 
@@ -22,9 +22,10 @@ const firstLine = (message) =>
 // can tell; expected: the words the parser would have taken there.
 const notParsed = (line, message, at = null, expected = []) => ({ parsed: false, problem: { line, message, at, expected }, constants: [] });
 
-// The tree's part: { parsed, problem, constants, tree, map, expanded, loading }
-// (withMacros adds the knobs of #define lines, and dropped).
-function parseCode(code, defines, version) {
+// The tree's part: { parsed, problem, constants, tree, map, expanded, loading,
+// kept } (withMacros adds the knobs of #define lines, and dropped); kept: the
+// #extension lines that the preprocessor keeps, null where it stopped.
+function parseCode(code, defines, version, extensions) {
     const lib = parserLib();
     if (!lib) {
         return { ...notParsed(1, whyNoParser()), loading: readerState() === 'loading' };
@@ -33,8 +34,9 @@ function parseCode(code, defines, version) {
         return { parsed: true, problem: null, constants: [] }; // (neither can take a text of blanks alone)
     }
     let expanded;
+    let kept;
     try {
-        expanded = preprocess(code, defines);
+        ({ expanded, kept } = expandKeeping(code, defines, extensions));
     } catch (error) {
         return notParsed(failedLine(code, error, defines), `the preprocessor stopped: ${firstLine(error.message)}`);
     }
@@ -48,10 +50,10 @@ function parseCode(code, defines, version) {
         const offset = error.location && error.location.start.offset;
         const at = offset === undefined ? null : positionMap(code, expanded)(offset, Math.min(offset + 1, expanded.length));
         const expected = (error.expected || []).filter((e) => e.type === 'literal').map((e) => e.text);
-        return { ...notParsed(line, `the parser stopped: ${firstLine(error.message)}`, at, expected), expanded };
+        return { ...notParsed(line, `the parser stopped: ${firstLine(error.message)}`, at, expected), expanded, kept };
     }
     const map = positionMap(code, expanded);
-    return { parsed: true, problem: null, constants: slotsOf(tree, map), tree, map, expanded };
+    return { parsed: true, problem: null, constants: slotsOf(tree, map), tree, map, expanded, kept };
 }
 
 // A reading's knobs: its constants' numbers and its #define numbers, in the
@@ -67,7 +69,7 @@ function withMacros(reading, part) {
     return { ...part, constants, dropped };
 }
 
-const treeKeys = ['parsed', 'problem', 'constants', 'tree', 'map', 'expanded', 'loading', 'dropped'];
+const treeKeys = ['parsed', 'problem', 'constants', 'tree', 'map', 'expanded', 'loading', 'dropped', 'kept'];
 
 export function readingOf(text) {
     const { code, comments, tokens, foreign } = lex(text);
@@ -83,10 +85,11 @@ export function readingOf(text) {
         answers: new Map(), // what the layers above worked out from this reading (remember)
     };
     const defines = definesOf(reading.version);
+    const extensions = reading.directives.filter((d) => d.kind === 'extension').map((d) => d.line);
     let part = null;
     for (const key of treeKeys) {
         Object.defineProperty(reading, key, {
-            get: () => (part ??= withMacros(reading, parseCode(code, defines, reading.version)))[key],
+            get: () => (part ??= withMacros(reading, parseCode(code, defines, reading.version, extensions)))[key],
             enumerable: true,
         });
     }
@@ -105,8 +108,3 @@ export function remember(reading, key, make) {
     reading.answers.set(key, { value, provisional: Boolean(reading.loading) });
     return value;
 }
-
-// Which of the reading's directive lines (1-based) the program's
-// preprocessor keeps outside every #if block it drops; null before the
-// parser loads or where the preprocessor stops.
-export const keptLines = (reading, lines) => (parserLib() ? keptDirectives(reading.code, definesOf(reading.version), lines) : null);
