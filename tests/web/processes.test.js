@@ -49,7 +49,7 @@ function fakeRenderer() {
                 const broken = { stage: 'fragment', from: 0, to: 0, line: 2, message: 'broken', refusedBy: 'compiler' };
                 return { ok: false, diagnostics: [broken], adapted };
             }
-            const candidate = { id: ++next, text, knob: knobName ? { value: 0 } : undefined };
+            const candidate = { id: ++next, text };
             live.add(candidate);
             return { ok: true, diagnostics: [], adapted, candidate };
         },
@@ -173,15 +173,16 @@ test('a drag: the stand-in is built at the next paint, each new value drawn once
     assert.equal(out.record.phase, 'live');
     assert.deepEqual([out.frame, out.value, out.build], [true, true, false]);
     const standIn = standInOf(out.record);
-    assert.equal(standIn.knob.value, 3, 'the stand-in draws the value turned to');
-    assert.match(standIn.text, /uniform float sd_knob; +float maxShift = sd_knob;/, 'built from the stand-in source');
+    assert.deepEqual(standIn.knobs, { sd_knob: 3 }, 'the stand-in draws the value turned to');
+    assert.match(standIn.pair.text, /uniform float sd_knob; +float maxShift = sd_knob;/, 'built from the stand-in source');
 
     t += 16;
     out = stepDrag(out.record, r, texts(), now);
     assert.deepEqual([out.frame, out.value], [false, false], 'the same value is not drawn again');
     out = turnDrag(out.record, turnOf(4), t, r);
     out = stepDrag(out.record, r, texts(), now);
-    assert.deepEqual([out.frame, out.value, standIn.knob.value], [true, true, 4]);
+    assert.deepEqual([out.frame, out.value, standInOf(out.record).knobs.sd_knob], [true, true, 4]);
+    assert.equal(standInOf(out.record).pair, standIn.pair, 'the same stand-in, handed the new value');
 
     t += restMs;
     out = stepDrag(out.record, r, texts(), now);
@@ -201,7 +202,7 @@ test('a drag: letting go builds the text; another knob taking over ends the firs
     assert.equal(out.frame, true, "the pair is drawn in the old stand-in's place");
     assert.ok(!r.live.has(first));
     out = stepDrag(out.record, r, texts(), now);
-    assert.match(standInOf(out.record).text, /uniform float sd_knob; +float swellEnd = sd_knob;/);
+    assert.match(standInOf(out.record).pair.text, /uniform float sd_knob; +float swellEnd = sd_knob;/);
     out = restDrag(out.record, r);
     assert.deepEqual([out.record.phase, out.frame, out.build], ['idle', true, true]);
     assert.equal(r.live.size, 0);

@@ -90,7 +90,8 @@ test('a frame scaled down: each pixel the rounded mean of its block, the top row
 });
 
 // A renderer whose pairs' frames are filled with their knob's value and cost
-// `msOf(pair)` (from its text and knobs), on a clock of its own that its
+// `msOf(pair, state)` (from its text, and the knobs the frame state hands
+// a stand-in), on a clock of its own that its
 // draws move on; a text holding NO_STAND_IN has no stand-in (its knobs'
 // uniforms are refused, as for a loop bound).
 function fakeRenderer(msOf = () => 10) {
@@ -111,21 +112,22 @@ function fakeRenderer(msOf = () => 10) {
             if (knobs && knobs.length && /NO_STAND_IN/.test(fragment)) {
                 return { ok: false, diagnostics: [] };
             }
-            const candidate = { text: fragment, knobs: knobs && knobs.length ? Object.fromEntries(knobs.map((k) => [k, 0])) : undefined };
+            const candidate = { text: fragment, standIn: Boolean(knobs && knobs.length) };
             live.add(candidate);
             return { ok: true, diagnostics: [], candidate };
         },
         discard(candidate) {
             assert.ok(live.delete(candidate), 'a program discarded twice or unknown');
         },
-        timePatch: (candidate, w, h) => spend(0.001 + (w * h * msOf(candidate)) / (800 * 600)),
+        timePatch: (candidate, w, h, x, y, state) => spend(0.001 + (w * h * msOf(candidate, state)) / (800 * 600)),
         drawSheetBand(candidate, state, y0, y1) {
-            spend(((y1 - y0) / 600) * msOf(candidate));
+            spend(((y1 - y0) / 600) * msOf(candidate, state));
             bands.push([y0, y1]);
-            this.drawn = candidate;
+            this.drawn = { candidate, state };
         },
         readSheetFrame() {
-            const value = this.drawn.knobs ? this.drawn.knobs.sd_sweep_x : Number(/gain = ([\d.]+)/.exec(this.drawn.text)[1]);
+            const { candidate, state } = this.drawn;
+            const value = candidate.standIn ? state.knobs.sd_sweep_x : Number(/gain = ([\d.]+)/.exec(candidate.text)[1]);
             return new Uint8Array(800 * 600 * 4).fill(Math.round(value * 10));
         },
     };
@@ -151,7 +153,7 @@ function runSheet(renderer, texts, axes, { stopAfter = Infinity } = {}) {
 }
 
 test('a sheet through the stand-in: one build for its cells, dear frames in even bands that cover each once, scored', () => {
-    const r = fakeRenderer((c) => (c.knobs ? 120 : 10)); // the stand-in's frames cost 120 ms, three bands
+    const r = fakeRenderer((c) => (c.standIn ? 120 : 10)); // the stand-in's frames cost 120 ms, three bands
     const { sweep, drawingPaints } = runSheet(r, pair(), [knob('gain', 1, 3, 3)]);
     assert.equal(sweep.phase, 'done');
     assert.ok(Math.max(...drawingPaints) <= sliceMs, `a paint's share of the work: ${drawingPaints}`);
@@ -182,15 +184,15 @@ test('a sheet through the stand-in: one build for its cells, dear frames in even
 });
 
 test('a corner of the range over the frame budget refuses the sheet, a stall does not; a dear sheet is thinned, saying so', () => {
-    const dear = fakeRenderer((c) => (c.knobs && c.knobs.sd_sweep_x > 2 ? 10 * frameBudgetMs : 10));
+    const dear = fakeRenderer((c, state) => (c.standIn && state.knobs?.sd_sweep_x > 2 ? 10 * frameBudgetMs : 10));
     const refused = runSheet(dear, pair(), [knob('gain', 1, 3, 5)]).sweep;
     assert.equal(refused.phase, 'refused');
     assert.match(refused.reason, /at gain = 3, a frame takes about 2\.0 s, over the frame budget of 200 ms/);
     assert.equal(dear.live.size, 0);
     // Slow once (a stall elsewhere): judged again two paints later, and drawn.
-    const stalled = fakeRenderer((c) => (c.knobs && stalled.now() < 100 ? 10 * frameBudgetMs : 10));
+    const stalled = fakeRenderer((c) => (c.standIn && stalled.now() < 100 ? 10 * frameBudgetMs : 10));
     assert.equal(runSheet(stalled, pair(), [knob('gain', 1, 3, 5)]).sweep.phase, 'done');
-    const slow = fakeRenderer((c) => (c.knobs ? 180 : 10));
+    const slow = fakeRenderer((c) => (c.standIn ? 180 : 10));
     const thinned = runSheet(slow, pair(), [knob('gain', 1, 3, 9), knob('taps', 1, 9, 9, true)]).sweep;
     assert.equal(thinned.phase, 'done');
     assert.ok(thinned.grid.cells.length < 81 && thinned.grid.cells.length >= 4, `${thinned.grid.cells.length} cells`);
@@ -212,7 +214,7 @@ test('without a stand-in each value is a build, made once for its cells; Cancel 
         [10, 20, 10, 20, 10, 20],
     );
     assert.equal(r.live.size, 0);
-    const c = fakeRenderer((p) => (p.knobs ? 60 : 10));
+    const c = fakeRenderer((p) => (p.standIn ? 60 : 10));
     const partway = runSheet(c, pair(), [knob('gain', 1, 3, 9)], { stopAfter: 12 }).sweep;
     assert.equal(partway.phase, 'drawing');
     const drawn = partway.results.filter(Boolean).length;

@@ -36,9 +36,9 @@ function prepare(device, texts) {
 
 // Returns { ok, diagnostics, adapted: { vertex, fragment }, candidate }:
 // diagnostics (glsl/diagnostics.js) say why a pair did not build. With a
-// knob's uniform (a drag's stand-in, glsl/standin.js) the candidate's
-// knob { name, value } sets it at each draw; with a list of them (a sweep
-// sheet's), its knobs { name: value }.
+// knob's uniform or a list of them (a stand-in's, glsl/standin.js), each
+// must be one the linked program uses; their values come with each draw's
+// frame state (gl/passes.js).
 export function compilePair(device, vertexText, fragmentText, knobName = null) {
     const prepared = prepare(device, { vertex: vertexText, fragment: fragmentText });
     const { readings, adapted, headers, diagnostics } = prepared;
@@ -61,11 +61,6 @@ export function compilePair(device, vertexText, fragmentText, knobName = null) {
         // Folded away: the stand-in could not show a move.
         device.discard(candidate);
         return { ok: false, diagnostics: compilerDiagnostics(`${unused} is not used`, 'link', null, 0), adapted };
-    }
-    if (typeof knobName === 'string') {
-        candidate.knob = { name: knobName, value: 0 };
-    } else if (knobs.length) {
-        candidate.knobs = Object.fromEntries(knobs.map((name) => [name, 0]));
     }
     return { ok: true, diagnostics: [], adapted, candidate };
 }

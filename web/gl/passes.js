@@ -3,9 +3,10 @@
 // the pair's pixels for the profile. Each is an object of its own on a
 // context (createPasses): its program or the pair's, its target, and what
 // it keeps. Each draw takes the pair's program to draw through (a built
-// pair or a knob's stand-in, or null for none: program-info.js's shape,
-// with `knob` on a stand-in) and a frame state { warp, radius, dt, mouseX,
-// mouseY } (program.js), whose uniforms it sets by name.
+// pair or a knob's stand-in, or null for none: program-info.js's shape)
+// and a frame state { warp, radius, dt, mouseX, mouseY } (program.js), with
+// a stand-in's knobs { uniform: value } as `knobs`, whose uniforms it sets
+// by name.
 //
 // The frame follows the program: a blue clear, myImage through the pair
 // with "tex" and the five uniforms, 25 + 19 grid hairlines and the pink
@@ -20,14 +21,10 @@
 
 import { frameUniforms, screenH, screenW } from '../program/program.js';
 
-// The uniforms for a frame state; a drag's stand-in also sets its knob's.
-function uniformsOf(pair, frameState) {
-    const values = frameUniforms(frameState);
-    if (pair.knob) {
-        values[pair.knob.name] = pair.knob.value;
-    }
-    return pair.knobs ? Object.assign(values, pair.knobs) : values;
-}
+// The uniforms for a frame state: the program's, and a stand-in's knobs,
+// handed over with the state by the process that turns them.
+const uniformsOf = (frameState) => ({ ...frameUniforms(frameState), ...frameState.knobs });
+const knobsKey = (knobs) => (knobs ? Object.entries(knobs).join(' ') : '');
 
 function clearToBlue(gl, framebuffer) {
     gl.bindFramebuffer(gl.FRAMEBUFFER, framebuffer);
@@ -59,7 +56,7 @@ function lines(device, mode, { first, count }, rgba) {
 function picture(device, pair, texture, frameState, blend, into) {
     clearToBlue(device.gl, into.framebuffer);
     blending(device.gl, blend);
-    device.use(pair, uniformsOf(pair, frameState));
+    device.use(pair, uniformsOf(frameState));
     device.drawQuad(pair, texture);
 }
 
@@ -70,7 +67,7 @@ function framePass(device) {
             clearToBlue(gl, into && into.framebuffer);
             blending(gl, true);
             if (pair) {
-                device.use(pair, uniformsOf(pair, frameState));
+                device.use(pair, uniformsOf(frameState));
                 device.drawQuad(pair, targets.myImage.texture);
             }
             lines(device, gl.LINES, geometry.grid, [0, 45, 80, 50]);
@@ -87,7 +84,7 @@ function sidePass(device, frame, into) {
     return {
         holds: null,
         draw(pair, frameState) {
-            const holds = { pair, knob: pair && pair.knob ? pair.knob.value : null, picture: device.pictures, ...frameState };
+            const holds = { pair, picture: device.pictures, ...frameState, knobs: knobsKey(frameState.knobs) };
             if (this.holds && Object.keys(holds).every((key) => this.holds[key] === holds[key])) {
                 return false;
             }
@@ -182,7 +179,7 @@ function inspected(device, pair, frameState, values, at, w, h) {
         gl.clearColor(0, 0, 0, 0);
         gl.clear(gl.COLOR_BUFFER_BIT);
         blending(gl, false);
-        device.use(pair, { ...uniformsOf(pair, frameState), ...values, ...extra });
+        device.use(pair, { ...uniformsOf(frameState), ...values, ...extra });
         device.drawQuad(pair, targets.myImage.texture);
     };
     if (targets.float) {

@@ -42,7 +42,8 @@ export function createRenderer(canvas) {
         // comparison.split, the edited pair from it on) or 'difference'.
         // Returns whether either frame is new (and so the numbers).
         drawCompared(reference, edited, { view, split }, frameState) {
-            const newReference = passes.reference.draw(reference, frameState);
+            // (the reference is never a stand-in: its frame holds through a drag)
+            const newReference = passes.reference.draw(reference, { ...frameState, knobs: undefined });
             const newEdited = passes.edited.draw(edited, frameState);
             passes.combine.draw(view, split);
             return newReference || newEdited;

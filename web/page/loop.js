@@ -73,8 +73,9 @@ function drawFrame(page) {
     if (!s.due.frame || !s.picture) {
         return;
     }
-    const edited = standInOf(s.drag) || s.pair;
-    const frameState = frameStateOf(s.timeline.ripple, s.pointer);
+    const standIn = standInOf(s.drag);
+    const edited = standIn ? standIn.pair : s.pair;
+    const frameState = { ...frameStateOf(s.timeline.ripple, s.pointer), knobs: standIn?.knobs };
     const reference = referenceOf(s.comparison);
     if (reference) {
         // The numbers follow the two frames, not the split.

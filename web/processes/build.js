@@ -41,9 +41,10 @@ export const verdictWaitPaints = 2;
 export const judgeAgain = (cost, attempts) => cost.slow && !cost.certain && attempts < verdicts;
 
 // The budget's estimate of a frame of a built candidate, judged against
-// budgetMs (less than the whole budget while another pair shares the frame).
-export function frameCostOf(renderer, candidate, budgetMs = frameBudgetMs) {
-    return estimateFrameCost((w, h, x, y, state) => renderer.timePatch(candidate, w, h, x, y, state), budgetMs);
+// budgetMs (less than the whole budget while another pair shares the frame);
+// knobs: a stand-in's { uniform: value } to measure it at.
+export function frameCostOf(renderer, candidate, budgetMs = frameBudgetMs, knobs = undefined) {
+    return estimateFrameCost((w, h, x, y, state) => renderer.timePatch(candidate, w, h, x, y, { ...state, knobs }), budgetMs);
 }
 
 function judge(job, renderer) {

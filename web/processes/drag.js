@@ -53,6 +53,7 @@ export function turnDrag(drag, turn, nowMs, renderer) {
                 paintMs: nowMs,
                 slowPaints: 0,
                 candidate: null,
+                uniform: null,
             },
             { frame },
         );
@@ -81,7 +82,7 @@ export function endDrag(drag, renderer, lost = false) {
 }
 
 // The pair with the dragged constant as a uniform, built and within the
-// budget (budgetMs), or null.
+// budget (budgetMs) at the value: { candidate, uniform }, or null.
 function buildStandIn(renderer, texts, { stage, name, value }, budgetMs) {
     // (none where the reader cannot read the text: the knob then rebuilds on every move)
     const standIn = standInSource(read(texts[stage]), name);
@@ -93,12 +94,11 @@ function buildStandIn(renderer, texts, { stage, name, value }, budgetMs) {
     if (!result.ok) {
         return null;
     }
-    result.candidate.knob.value = value;
-    if (frameCostOf(renderer, result.candidate, budgetMs).slow) {
+    if (frameCostOf(renderer, result.candidate, budgetMs, { [uniform]: value }).slow) {
         renderer.discard(result.candidate);
         return null;
     }
-    return result.candidate;
+    return { candidate: result.candidate, uniform };
 }
 
 // At a paint: builds the stand-in, puts a new value on it, or rests.
@@ -115,12 +115,12 @@ export function stepDrag(drag, renderer, texts, now, budgetMs = frameBudgetMs) {
     }
     let d = drag;
     if (d.phase === 'building') {
-        const candidate = buildStandIn(renderer, texts, d, budgetMs);
-        if (!candidate) {
+        const standIn = buildStandIn(renderer, texts, d, budgetMs);
+        if (!standIn) {
             return answer({ ...d, phase: 'rebuilding' }, { build: true }); // this turn as a build; the next ones too
         }
         nowMs = now(); // the build's time is not a frame's
-        d = { ...d, phase: 'live', candidate, paintMs: nowMs };
+        d = { ...d, phase: 'live', ...standIn, paintMs: nowMs };
     }
     // Two paints in a row slower than the budget (one alone can be a stall
     // elsewhere in the browser): this value may cost more than the one the
@@ -131,7 +131,6 @@ export function stepDrag(drag, renderer, texts, now, budgetMs = frameBudgetMs) {
         return answer(drop(d, renderer), { frame: true, build: true });
     }
     if (d.shown !== d.value) {
-        d.candidate.knob.value = d.value;
         return answer({ ...d, shown: d.value }, { frame: true, value: true });
     }
     if (nowMs - d.turnedMs >= restMs) {
@@ -140,5 +139,6 @@ export function stepDrag(drag, renderer, texts, now, budgetMs = frameBudgetMs) {
     return answer(d);
 }
 
-// The pass that draws in the pair's place, or null.
-export const standInOf = (drag) => (drag.phase === 'live' ? drag.candidate : null);
+// What draws in the pair's place, or null: { pair, knobs }, the stand-in
+// and its uniform's value as last shown.
+export const standInOf = (drag) => (drag.phase === 'live' ? { pair: drag.candidate, knobs: { [drag.uniform]: drag.shown } } : null);

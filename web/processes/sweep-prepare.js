@@ -44,13 +44,11 @@ const describeValues = (axes, values) =>
 
 const costWords = (cost) => (cost.certain ? `a single pixel takes ${formatMs(cost.pixelMs)}` : `a frame takes about ${formatMs(cost.ms)}`);
 
-export function setKnobs(sweep, pair, values) {
-    sweep.plan.axes.forEach((a, i) => {
-        if (a.kind === 'knob' && values[i] !== null) {
-            pair.knobs[sweep.uniforms[i]] = values[i];
-        }
-    });
-}
+// A cell's knobs as the stand-in's uniforms: { uniform: value }.
+export const knobsOf = (sweep, values) =>
+    Object.fromEntries(
+        sweep.plan.axes.flatMap((a, i) => (a.kind === 'knob' && values[i] !== null ? [[sweep.uniforms[i], values[i]]] : [])),
+    );
 
 // The pair with the knobs as uniforms, or null where none can be made.
 function buildStandIn(sweep, renderer) {
@@ -167,8 +165,7 @@ export function prepare(sweep, renderer, now) {
     if (sweep.step === 'corners') {
         const all = corners(plan.axes);
         const values = all[sweep.corner];
-        setKnobs(sweep, sweep.stand, values);
-        const cost = frameCostOf(renderer, sweep.stand);
+        const cost = frameCostOf(renderer, sweep.stand, undefined, knobsOf(sweep, values));
         const again = waitToJudge(sweep, cost);
         if (again) {
             return again;

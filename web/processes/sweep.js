@@ -31,7 +31,7 @@
 import { answer } from './answer.js';
 import { differenceOf, differenceStats, scaleDown } from './difference.js';
 import { cellsOf } from './sweep-plan.js';
-import { buildValues, keyOf, prepare, release, setKnobs } from './sweep-prepare.js';
+import { buildValues, keyOf, knobsOf, prepare, release } from './sweep-prepare.js';
 import { screenH, screenW } from '../program/program.js';
 
 export { sheetBudgetMs } from './sweep-prepare.js';
@@ -140,18 +140,14 @@ function drawUnit(sweep, renderer, now) {
         return s;
     }
     const index = sweep.order[sweep.at];
-    let pair = sweep.stand;
-    if (sweep.perValue) {
-        pair = sweep.built.candidate;
-    } else {
-        setKnobs(s, pair, cell.values);
-    }
+    const pair = sweep.perValue ? sweep.built.candidate : sweep.stand;
+    const cellState = sweep.perValue ? frameState : { ...frameState, knobs: knobsOf(sweep, cell.values) };
     const results = s.results.slice();
     if (!pair) {
         results[index] = { pixels: null, rms: null, refused: sweep.built.refused };
     } else {
         const started = now();
-        const bytes = band(s, renderer, pair, s.cellMs, frameState);
+        const bytes = band(s, renderer, pair, s.cellMs, cellState);
         if (!bytes) {
             return s;
         }

@@ -259,7 +259,7 @@ function tickField(c) {
 export function wireSweep(c) {
     const { $ } = c;
     c.sheet = { sweep: null, uses: 0, focused: null, changed: [] }; // changed: the stages the last cell used changed
-    c.view.showSweep = (sweep) => show(c, sweep);
+    c.view.listen({ onSweep: (sweep) => show(c, sweep) });
     c.knobs.listen({ onSync: () => followKnobs(c) });
     for (const which of ['x', 'y']) {
         $(`sweep-${which}`).addEventListener('change', () => {

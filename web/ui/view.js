@@ -3,7 +3,9 @@
 // readout, the comparison's controls and numbers, the profile, the notices
 // of an edited pair and of the address, the link and the clip.
 // The page state (page/state.js) and the controls decide when; this module
-// only writes the elements, and keeps nothing of its own.
+// only writes the elements, and keeps nothing of its own but who listens
+// for what it is told to show and does not write itself (the sweep sheet's
+// panel, ui/sweep.js).
 
 import { inspectorWords } from './inspector.js';
 import { formatMs, frameBudgetMs } from '../processes/cost.js';
@@ -260,6 +262,7 @@ export function createView(document, editors) {
         $(id).classList.toggle('error', error);
     };
     const parts = { document, editors, $, say };
+    const listeners = [];
     const view = {
         canvas: $('frame'),
         say,
@@ -277,8 +280,9 @@ export function createView(document, editors) {
         ...diskWords(parts),
         ...folderWords(parts),
         ...inspectorWords(parts),
-        // The sweep sheet's panel shows its record (ui/sweep.js sets it).
-        showSweep() {},
+        // listener: { onSweep(sweep) }, the sweep sheet's panel (ui/sweep.js).
+        listen: (listener) => listeners.push(listener),
+        showSweep: (sweep) => listeners.forEach((l) => l.onSweep && l.onSweep(sweep)),
     };
     return view;
 }
