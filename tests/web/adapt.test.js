@@ -6,7 +6,9 @@ import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
 import path from 'node:path';
 import { adapt as adaptReading } from '../../web/glsl/adapt.js';
-import { checkSource } from '../../web/glsl/check/index.js';
+import { checkSource, dialectOf } from '../../web/glsl/check/index.js';
+import { evaluate } from '../../web/glsl/source/evaluate.js';
+import { visitTree } from '../../web/glsl/source/tree.js';
 import { compilerDiagnostics } from '../../web/glsl/diagnostics.js';
 import { repo } from '../../testkit/browser.js';
 import { applyEdits, loadReader, read } from '../../web/glsl/reader.js';
@@ -318,4 +320,30 @@ test("what a stage can only read is the program's refusal, a local of the same n
         [],
         'GLSL 1.10 takes a const parameter and a built-in call in its body',
     );
+});
+
+test('an int division that GLSL 1.20 then turns into a float is a warning on its "/", with its value; an int kept an int is not', () => {
+    const warned = (body, version = '#version 120\n') => {
+        const text = `${version}const int n = 7;\nvoid main() {\n    int k = int(gl_FragCoord.x);\n    ${body}\n    gl_FragColor = vec4(0.0);\n}`;
+        const reading = read(text);
+        return dialectOf(reading, 'fragment').warnings.map((w) => `${text.slice(w.from, w.to)} ${w.message}`);
+    };
+    const cases = [
+        ['float x = 1.0 + 1 / 2;', ['/ "1 / 2" is an int division: 0; write 2.0 for the fraction']],
+        ['float x = 7 / 2;', ['/ "7 / 2" is an int division: 3; write 2.0 for the fraction']],
+        ['float x = 0.5 * (n / 2);', ['/ "n / 2" is an int division: 3; write 2.0 for the fraction']],
+        ['float x = 1.0 + k / n;', ['/ "k / n" is an int division: its fraction dropped; make one side a float for the fraction']],
+        ['float x = float(1 / 2);', []],
+        ['int x = 5 / 2;', []],
+        ['float x = 1.0 / 2.0;', []],
+    ];
+    for (const [body, expected] of cases) {
+        assert.deepEqual(warned(body), expected, body);
+    }
+    assert.deepEqual(warned('float x = 1.0 + 1 / 2;', ''), [], 'GLSL 1.10 refuses the conversion instead');
+    const values = [];
+    visitTree(read('#version 120\nconst int m = 7 / 2;\nconst float f = 7.0 / 2.0;\nvoid main() {}').tree.program, {
+        declarator_list: (list) => values.push(evaluate(list.declarations[0].initializer, () => ({})).value),
+    });
+    assert.deepEqual(values, [3, 3.5], "an int division drops its fraction, a float's keeps it");
 });

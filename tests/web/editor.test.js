@@ -72,6 +72,25 @@ test("a knob's name leads to its constant's line in the editor", async () => {
     await p.close();
 });
 
+test('an int division that becomes a float builds, with a warning on its "/" in the editor, the log and the status', async () => {
+    const { page: p } = await open(chromium.browser, chromium.url('?still=idle'));
+    const from = await reported(p);
+    const edited = (t) => t.replace('gl_FragColor = colour * gl_Color;', 'gl_FragColor = colour * gl_Color * (1.0 + 1 / 2);');
+    const fragment = edited(await source(p, 'fragment'));
+    await rewrite(p, 'fragment', edited);
+    await nextBuild(p, from);
+    const [warning] = JSON.parse(await p.$eval('#fragment', (e) => e.dataset.diagnostics));
+    assert.equal(warning?.severity, 'warning', 'a warning, not a refusal');
+    assert.equal(fragment.slice(warning.from, warning.to), '/', 'on the "/"');
+    assert.match(warning.message, /^"1 \/ 2" is an int division: 0; write 2\.0 for the fraction$/);
+    assert.match(await p.$eval('#log', (e) => e.textContent), /WARNING: 0:\d+: "1 \/ 2" is an int division: 0/);
+    assert.match(
+        await p.$eval('#status', (e) => e.textContent),
+        /^built: .*; warning: myShaderFrag2\.glsl, line \d+: "1 \/ 2" is an int division: 0/,
+    );
+    await p.close();
+});
+
 test('the sources are coloured as GLSL and Ctrl-F opens the search', async () => {
     const { page: p } = await open(chromium.browser, chromium.url('?still=idle'));
     const colours = await p.$eval('#vertex', (e) => {

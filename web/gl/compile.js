@@ -7,7 +7,7 @@
 // (processes/build.js) judges its cost first.
 
 import { adapt } from '../glsl/adapt.js';
-import { checkSource } from '../glsl/check/index.js';
+import { checkSource, dialectOf } from '../glsl/check/index.js';
 import { compilerDiagnostics, syntaxDiagnostic } from '../glsl/diagnostics.js';
 import { read } from '../glsl/reader.js';
 
@@ -34,8 +34,9 @@ function prepare(device, texts) {
     return { readings, adapted: shown, headers, vertex: adapted.vertex, fragment: adapted.fragment };
 }
 
-// Returns { ok, diagnostics, adapted: { vertex, fragment }, candidate }:
-// diagnostics (glsl/diagnostics.js) say why a pair did not build. With a
+// Returns { ok, diagnostics, warnings, adapted: { vertex, fragment },
+// candidate }: diagnostics (glsl/diagnostics.js) say why a pair did not
+// build; warnings, of a pair that builds, what it may not mean as written. With a
 // knob's uniform or a list of them (a stand-in's, glsl/standin.js), each
 // must be one the linked program uses; their values come with each draw's
 // frame state (gl/passes.js).
@@ -62,5 +63,6 @@ export function compilePair(device, vertexText, fragmentText, knobName = null) {
         device.discard(candidate);
         return { ok: false, diagnostics: compilerDiagnostics(`${unused} is not used`, 'link', null, 0), adapted };
     }
-    return { ok: true, diagnostics: [], adapted, candidate };
+    const warnings = stages.flatMap((stage) => dialectOf(readings[stage], stage).warnings);
+    return { ok: true, diagnostics: [], warnings, adapted, candidate };
 }

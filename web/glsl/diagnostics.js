@@ -2,9 +2,10 @@
 // the check or the compiler's log that found it to the editors and the build
 // log, which render it:
 //   { stage: 'vertex' | 'fragment' | 'link', from, to, line, message,
-//     refusedBy: 'program' | 'webgl' | 'compiler' | 'page', fix }
+//     refusedBy: 'program' | 'webgl' | 'compiler' | 'page', fix, severity }
 // (who refuses: check/language.js's preface; fix, where one is plain: {
-// label, edits: [{ start, end, insert }] in the user's text})
+// label, edits: [{ start, end, insert }] in the user's text}; severity
+// 'warning' on what builds but may not mean what it says, else absent)
 // from and to bound the token or node in the user's text (offsets), line is
 // 1-based; message is whole ("the program would refuse this: ...").
 
@@ -128,4 +129,4 @@ export function syntaxDiagnostic(reading, stage) {
 }
 
 // A diagnostic as a line of the build log.
-export const logLine = (d) => (d.line > 0 ? `ERROR: 0:${d.line}: ${d.message}` : d.message);
+export const logLine = (d) => (d.line > 0 ? `${d.severity === 'warning' ? 'WARNING' : 'ERROR'}: 0:${d.line}: ${d.message}` : d.message);

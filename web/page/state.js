@@ -130,9 +130,9 @@ export function build(page, note, what = editedTexts(page), fallback = null) {
     const job = { ...startBuild(renderer, what, note, budgets(page).edited), fallback };
     if (!fallback) {
         view.showAdapted(job.adapted);
-        view.showLog(job.diagnostics);
+        view.showLog([...job.diagnostics, ...job.warnings]);
         if (job.phase !== 'failed') {
-            markEditors(editors, []);
+            markEditors(editors, job.warnings);
         }
     }
     apply(page, 'job', answerOf(job));

@@ -70,7 +70,18 @@ export function startBuild(renderer, texts, note = '', budgetMs = frameBudgetMs)
     const loop = loopTooHeavy(texts.fragment);
     if (loop) {
         const cost = { slow: true, certain: true, loop, ms: Infinity, patches: [] };
-        const refused = { phase: 'refused', note, texts, adapted: null, candidate: null, attempts: 0, wait: 0, cost, budgetMs };
+        const refused = {
+            phase: 'refused',
+            note,
+            texts,
+            adapted: null,
+            candidate: null,
+            attempts: 0,
+            wait: 0,
+            cost,
+            budgetMs,
+            warnings: [],
+        };
         return { ...refused, diagnostics: refusalDiagnostics(refused) };
     }
     const result = renderer.build(texts.vertex, texts.fragment);
@@ -79,6 +90,7 @@ export function startBuild(renderer, texts, note = '', budgetMs = frameBudgetMs)
         note,
         texts,
         diagnostics: result.diagnostics,
+        warnings: result.warnings || [],
         adapted: result.adapted,
         candidate: null,
         attempts: 0,

@@ -93,7 +93,7 @@ function showDiagnostics(ed) {
         .map((d) => ({
             from: range(d).from,
             to: range(d).to,
-            severity: 'error',
+            severity: d.severity || 'error',
             message: d.message,
             source: refuserNames[d.refusedBy],
             actions: d.fix ? [{ name: d.fix.label, apply: (view) => applyFix(view, d.fix) }] : [],
@@ -242,13 +242,14 @@ export function createEditor(options) {
         // their tokens, or lines (1-based); an empty list clears them.
         mark(diagnostics) {
             ed.held.diagnostics = diagnostics;
-            const shown = diagnostics.map(({ line, from, to, message, refusedBy, fix }) => ({
+            const shown = diagnostics.map(({ line, from, to, message, refusedBy, fix, severity }) => ({
                 line,
                 from,
                 to,
                 message,
                 refusedBy,
                 fix: fix?.label,
+                severity: severity || 'error',
             }));
             ed.element.dataset.diagnostics = JSON.stringify(shown);
             if (ed.view) {

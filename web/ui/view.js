@@ -125,7 +125,8 @@ function buildWords({ document, $, say, editors }) {
                 const why = refusalSummary(job, job.diagnostics);
                 say('status', `${job.note}${why}: the frame shows the last pair that was fast enough. Edit it, or Revert.`, true);
             } else {
-                say('status', `${job.note}built: a frame costs about ${formatMs(job.cost.ms)}`);
+                const warned = job.warnings && job.warnings.length ? `; warning${firstReason(job.warnings)}` : '';
+                say('status', `${job.note}built: a frame costs about ${formatMs(job.cost.ms)}${warned}`);
             }
         },
     };

@@ -3,6 +3,8 @@
 // 1.00, which has none: a decimal literal (maybe negated) gets ".0",
 // anything else float(...) or vecN(...).
 
+import { evaluate } from '../source/evaluate.js';
+import { scopeOf } from '../source/scope.js';
 import { spanOf, trimmedEnd } from '../source/tree.js';
 import { fix120 } from './language.js';
 
@@ -56,4 +58,26 @@ export function conversionRule(reading, conversions, { legacy, named }) {
         };
     }
     return { problems: [], edits };
+}
+
+// The warnings of a GLSL 1.20 reading's int divisions that it then turns
+// into floats ("1.0 + 1 / 2" is 1.0): on each one's "/", with its value
+// where it is a constant.
+export function intDivisions(reading, conversions, divisions) {
+    const spans = conversions.map(({ node }) => spanOf(node)).filter(Boolean);
+    const inside = (span) => spans.some((c) => c.start.offset <= span.start.offset && span.end.offset <= c.end.offset);
+    const { constant } = scopeOf(reading);
+    return divisions.flatMap((node) => {
+        const span = spanOf(node);
+        if (!span || !inside(span)) {
+            return [];
+        }
+        const own = reading.map(span.start.offset, trimmedEnd(reading.expanded, node));
+        const what = own ? `"${reading.text.slice(own[0], own[1])}"` : 'this';
+        const { constant: known, value } = evaluate(node, constant);
+        const result = known && Number.isFinite(value) ? String(value) : 'its fraction dropped';
+        const fix = decimal(node.right) ? `write ${node.right.token}.0` : 'make one side a float';
+        const message = `${what} is an int division: ${result}; ${fix} for the fraction`;
+        return [{ who: 'program', message, node: node.operator, plain: true, severity: 'warning' }];
+    });
 }

@@ -24,7 +24,7 @@
 import { diagnostic, nodePlace } from '../diagnostics.js';
 import { directiveOf } from '../source/facts.js';
 import { remember } from '../source/reading.js';
-import { conversionRule } from './conversions.js';
+import { conversionRule, intDivisions } from './conversions.js';
 import { preface, wordsFor } from './language.js';
 import { loopFacts } from './loops.js';
 import { scanTokens } from './scan.js';
@@ -53,10 +53,11 @@ const treeChecks = {
     arrayIndexing,
     inputsWritten,
     intsTurnedIntoFloats(reading, words) {
-        const { found, refusals } = typesOf(reading.tree);
+        const { found, refusals, divisions } = typesOf(reading.tree);
         const converted = conversionRule(reading, found, words);
         const refused = refusals.map(({ node, message }) => ({ who: 'program', message, node }));
-        return { problems: [...refused, ...converted.problems], edits: converted.edits };
+        const warnings = words.legacy ? [] : intDivisions(reading, found, divisions);
+        return { problems: [...refused, ...converted.problems], edits: converted.edits, warnings };
     },
 };
 
@@ -73,13 +74,14 @@ function unread(reading) {
 
 const toDiagnostic = (reading, stage) => (p) => {
     const said = diagnostic(reading, stage, p.who, (p.plain ? '' : preface[p.who]) + p.message, p.place || nodePlace(reading, p.node));
-    return p.fix ? { ...said, fix: p.fix } : said;
+    return { ...said, ...(p.fix && { fix: p.fix }), ...(p.severity && { severity: p.severity }) };
 };
 
 // What the program's language and WebGL 1 say of one stage's source:
 // { language, problems (diagnostics, what the program refuses first, then
 // by line), edits, uniforms (the values of uniforms whose initialisers the
-// edits drop), texCoords, builtins, usesLod }. Until the parser has loaded, only
+// edits drop), texCoords, builtins, usesLod, warnings (diagnostics of what
+// builds but may not mean what it says) }. Until the parser has loaded, only
 // the tokens are read, and the answer is made again once it has.
 export function dialectOf(reading, stage) {
     return remember(reading, `dialect:${stage}`, () => {
@@ -89,18 +91,21 @@ export function dialectOf(reading, stage) {
         const problems = [...(version ? [version] : []), ...scan.problems, ...unread(reading)];
         const edits = [...scan.edits];
         const uniforms = {};
+        const warnings = [];
         if (reading.parsed && reading.tree) {
             for (const check of Object.values(treeChecks)) {
                 const found = check(reading, { ...words, stage });
                 problems.push(...found.problems);
                 edits.push(...found.edits);
+                warnings.push(...(found.warnings || []));
                 Object.assign(uniforms, found.uniforms);
             }
         }
         const diagnostics = problems.map(toDiagnostic(reading, stage));
         diagnostics.sort((a, b) => (a.refusedBy === b.refusedBy ? a.line - b.line : a.refusedBy === 'program' ? -1 : 1));
         const { texCoords, builtins, usesLod } = scan;
-        return { language: words.language, problems: diagnostics, edits, uniforms, texCoords, builtins, usesLod };
+        const said = warnings.map(toDiagnostic(reading, stage));
+        return { language: words.language, problems: diagnostics, edits, uniforms, texCoords, builtins, usesLod, warnings: said };
     });
 }
 

@@ -1,7 +1,8 @@
 // The type checker: the types of a source's expressions, where they are
 // plain to see, with its declarations in scope. It finds where GLSL 1.20
-// turns an int into a float (found: [{ node, to }]) and where the program's
-// compiler refuses the int instead (refusals: [{ node, message }]).
+// turns an int into a float (found: [{ node, to }]), where the program's
+// compiler refuses the int instead (refusals: [{ node, message }]), and its
+// divisions of an int by an int (divisions: [node]).
 //
 // A scope is plain data ({ bindings, parent }); statements are visited with
 // the parser's visit, each expression typed once where it stands.
@@ -64,6 +65,9 @@ function binary(st, node) {
     const op = node.operator.literal;
     let l = typed(st, node.left);
     let r = typed(st, node.right);
+    if (op === '/' && l === 'int' && r === 'int') {
+        st.divisions.push(node);
+    }
     if (['&&', '||', '^^'].includes(op)) {
         return 'bool';
     }
@@ -237,10 +241,10 @@ function handlers(st) {
     };
 }
 
-// { found, refusals } of a tree.
+// { found, refusals, divisions } of a tree.
 export function typesOf(tree) {
-    const st = { scope: scopeIn(scopeIn(null)), functions: new Map(), returning: [], found: [], refusals: [] };
+    const st = { scope: scopeIn(scopeIn(null)), functions: new Map(), returning: [], found: [], refusals: [], divisions: [] };
     Object.entries(variableTypes).forEach(([name, type]) => st.scope.parent.bindings.set(name, type));
     visitTree(tree.program, handlers(st));
-    return { found: st.found, refusals: st.refusals };
+    return { found: st.found, refusals: st.refusals, divisions: st.divisions };
 }

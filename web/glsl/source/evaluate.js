@@ -1,7 +1,8 @@
 // The one constant evaluator: whether an expression is a constant
 // expression (literals, const names and built-in calls of those, as GLSL ES
 // counts them) and, where it is a number made of literals, int() and
-// float() of those and the known constants' values, that number.
+// float() of those and the known constants' values, that number; `int`
+// where it is an int, whose divisions drop their fraction.
 
 import { argsOf, calleeOf } from './tree.js';
 
@@ -22,11 +23,11 @@ const arithmetic = {
     '+': (a, b) => a + b,
     '-': (a, b) => a - b,
     '*': (a, b) => a * b,
-    '/': (a, b) => (b === 0 ? NaN : a / b),
+    '/': (a, b, int) => (b === 0 ? NaN : int ? Math.trunc(a / b) : a / b),
 };
 
 const evaluators = {
-    int_constant: (node) => ({ constant: true, value: intValue(node.token) }),
+    int_constant: (node) => ({ constant: true, value: intValue(node.token), int: true }),
     float_constant: (node) => ({ constant: true, value: floatValue(node.token) }),
     bool_constant: () => ({ constant: true, value: NaN }),
     identifier: (node, known) => known(node),
@@ -34,12 +35,13 @@ const evaluators = {
     unary: (node, known) => {
         const inner = evaluate(node.expression, known);
         const op = node.operator.literal;
-        return { constant: inner.constant, value: op === '-' ? -inner.value : op === '+' ? inner.value : NaN };
+        return { constant: inner.constant, value: op === '-' ? -inner.value : op === '+' ? inner.value : NaN, int: inner.int };
     },
     binary: (node, known) => {
         const [a, b] = [evaluate(node.left, known), evaluate(node.right, known)];
         const op = arithmetic[node.operator.literal];
-        return { constant: a.constant && b.constant, value: op ? op(a.value, b.value) : NaN };
+        const int = Boolean(a.int && b.int);
+        return { constant: a.constant && b.constant, value: op ? op(a.value, b.value, int) : NaN, int };
     },
     function_call: (node, known) => {
         const args = argsOf(node).map((a) => evaluate(a, known));
@@ -48,6 +50,7 @@ const evaluators = {
         return {
             constant: !/^texture/.test(callee) && args.every((a) => a.constant),
             value: !cast ? NaN : callee === 'int' ? Math.trunc(args[0].value) : args[0].value,
+            int: callee === 'int',
         };
     },
     postfix: (node, known) => ({

@@ -6,7 +6,7 @@
 
 import { evaluate } from './evaluate.js';
 import { remember } from './reading.js';
-import { ancestorsOf, isConst, visitTree } from './tree.js';
+import { ancestorsOf, isConst, typeOf, visitTree } from './tree.js';
 
 const unknown = { constant: false, value: NaN };
 
@@ -37,7 +37,9 @@ function scopeOfTree(tree) {
         }
         if (!values.has(at)) {
             values.set(at, unknown); // while its own initialiser is worked out
-            values.set(at, { constant: true, value: evaluate(found.declarator.initializer, constant).value });
+            const int = typeOf(found.list) === 'int';
+            const { value } = evaluate(found.declarator.initializer, constant);
+            values.set(at, { constant: true, value: int ? Math.trunc(value) : value, int });
         }
         return values.get(at);
     };
