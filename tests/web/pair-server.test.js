@@ -373,13 +373,13 @@ test('served from a folder, the page names it from its first frame, as it was gi
             note: document.getElementById('folder-note').hidden ? '' : document.getElementById('folder-note').textContent,
             revert: document.getElementById('revert').title,
             save: document.getElementById('save').title,
-            compare: document.getElementById('compare-label').textContent,
+            compare: document.getElementById('compare-with').hidden ? '' : document.getElementById('compare-with').options[0].textContent,
             picture: document.getElementById('picture-status').textContent,
         }));
         assert.match(said.note, /^The pair is the folder ~\/my-ripple\/'s/);
         assert.match(said.revert, /~\/my-ripple\//);
         assert.match(said.save, /^Write both sources into ~\/my-ripple\//);
-        assert.equal(said.compare, "Compare with the folder's pair");
+        assert.equal(said.compare, "the folder ~/my-ripple/'s pair");
         assert.equal(said.picture, "picture: bg0.png (the folder ~/my-ripple/'s)");
         const png = await readFile(path.join(corpus, 'pngsuite/basn2c08.png')).catch(() => readFile(path.join(repo, 'data/bg0.png')));
         await writeFile(path.join(s.dir, 'bg0.png'), png);
@@ -389,6 +389,40 @@ test('served from a folder, the page names it from its first frame, as it was gi
                 timeout: 60000,
             },
         );
+        await p.close();
+    } finally {
+        await chromium.close();
+        await s.done();
+    }
+});
+
+test("served from a folder, Compare offers the folder's pair and the repository's, and says which it shows", async () => {
+    const { launch, open } = await import('../../testkit/browser.js');
+    const s = await started();
+    const own = (await s.read('myShaderFrag2.glsl')).replace(
+        'gl_FragColor = colour * gl_Color;',
+        'gl_FragColor = colour * gl_Color * vec4(0.5, 0.5, 0.5, 1.0);',
+    );
+    await writeFile(path.join(s.dir, 'myShaderFrag2.glsl'), own);
+    const chromium = await launch();
+    try {
+        const { page: p } = await open(chromium.browser, `http://127.0.0.1:${s.port}/web/?still=idle`);
+        const compared = async (side) => {
+            await p.waitForFunction(
+                (label) =>
+                    document.getElementById('side-reference').textContent === label &&
+                    'rms' in document.getElementById('compare-stats').dataset,
+                { timeout: 60000 },
+                side,
+            );
+            return Number(await p.$eval('#compare-stats', (e) => e.dataset.rms));
+        };
+        await p.click('label:has(#compare-split)');
+        assert.equal(await compared('folder'), 0, "the folder's pair, which the editors hold");
+        await p.select('#compare-with', 'repository');
+        assert.ok((await compared("repository's pair (data/)")) > 1, "data/'s pair, which the folder's darkens");
+        await p.select('#compare-with', 'folder');
+        assert.equal(await compared('folder'), 0, "the folder's again");
         await p.close();
     } finally {
         await chromium.close();

@@ -30,5 +30,20 @@ export async function fetchRepository() {
     return { vertex, fragment };
 }
 
+// The repository's own pair from data/ beside the page, whatever folder
+// is served: { vertex, fragment } texts.
+export async function fetchDataPair() {
+    const fetched = await Promise.all(
+        [fileNames.vertex, fileNames.fragment].map(async (name) => {
+            const response = await fetch(pairUrl(null, name), { cache: 'no-store' });
+            if (!response.ok) {
+                throw new Error(`data/${name}: ${response.status} ${response.statusText}`);
+            }
+            return response.text();
+        }),
+    );
+    return { vertex: fetched[0], fragment: fetched[1] };
+}
+
 // The program's picture, as a Blob.
 export const fetchPicture = async () => (await fetchFile(fileNames.picture)).blob();

@@ -8,6 +8,7 @@
 // one thing a control keeps (wireRecord).
 
 import { start, usePicture } from '../page/start.js';
+import { fetchDataPair } from '../files/repository.js';
 import { followServedFolder } from '../page/folder.js';
 import { wireAddress, wireLeaving, wireRecord, wireShare } from './outputs.js';
 import { wireSweep } from './sweep.js';
@@ -46,10 +47,27 @@ function wireTimeline({ page, document, $ }) {
 // The comparison: off, split or difference; the split's handle moved by the
 // pointer (dragged along the frame) or the keys (the arrows by 10 window
 // pixels, with Shift or Page Up and Down by 100, Home and End to the edges).
-function wireComparison({ page, document, $ }) {
+// Served from a folder, the pair compared with is the folder's or the
+// repository's (data/, fetched fresh each time it is chosen).
+function wireComparison({ page, view, document, $ }) {
+    const compare = async (mode) => {
+        if (mode === 'off' || $('compare-with').value !== 'repository') {
+            page.compare(mode);
+            return;
+        }
+        try {
+            page.compare(mode, { texts: await fetchDataPair(), label: "repository's pair (data/)" });
+        } catch (error) {
+            view.say('compare-stats', `The repository's pair could not be fetched: ${error.message}`, true);
+        }
+    };
     for (const input of document.querySelectorAll('input[name="compare"]')) {
-        input.addEventListener('change', () => input.checked && page.compare(input.value));
+        input.addEventListener('change', () => input.checked && compare(input.value));
     }
+    $('compare-with').addEventListener('change', () => {
+        const { phase, view: mode } = page.record.comparison;
+        compare(phase === 'off' ? 'split' : mode);
+    });
     const handle = $('split-handle');
     const canvas = $('frame');
     handle.addEventListener('pointerdown', (event) => {

@@ -25,7 +25,10 @@ export function folderWords({ $ }) {
             $('save').title = served.writable
                 ? `Write both sources into ${name} (each whole, the one replaced kept as NAME~)`
                 : $('save').title;
-            $('compare-label').textContent = "Compare with the folder's pair";
+            // Compare offers the folder's pair and the repository's.
+            $('compare-owner').hidden = true;
+            $('compare-with').hidden = false;
+            $('compare-with').options[0].textContent = `the folder ${name}'s pair`;
         },
     };
 }

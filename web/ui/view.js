@@ -180,7 +180,10 @@ function comparisonWords({ document, $, say }) {
             $('side-difference').hidden = !(shown && comparison.view === 'difference');
             const stats = $('compare-stats');
             if (comparison.phase === 'building') {
-                say('compare-stats', `building ${comparison.against ? "the sheet cell's" : pairOwner(document)} pair to compare with…`);
+                say(
+                    'compare-stats',
+                    `building ${comparison.against ? `the ${comparison.against.label}` : `${pairOwner(document)} pair`} to compare with…`,
+                );
             } else if (!shown) {
                 say('compare-stats', '');
             }
