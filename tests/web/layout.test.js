@@ -85,6 +85,10 @@ function measure() {
         wider: document.documentElement.scrollWidth - innerWidth,
         sideways: scroller.scrollWidth - scroller.clientWidth,
         editorBeside: editor.left >= frame.right,
+        sheet: {
+            width: document.getElementById('sweep-sheet').getBoundingClientRect().width,
+            sideways: document.getElementById('sweep-box').scrollWidth - document.getElementById('sweep-box').clientWidth,
+        },
     };
 }
 
@@ -106,8 +110,8 @@ for (const [width, height, touch] of [
         await waitForState(p);
         await p.click('#compare label:has(input[value="split"])');
         await p.waitForFunction(() => Number(document.documentElement.dataset.comparisons) > 0, { polling: 'raf', timeout: 60000 });
-        // A sweep sheet of 3 x 2 cells drawn, its panel open.
-        await chooseSheet(p, { x: 'fragment:maxShift', y: 'fragment:wavelength', xSteps: 3, ySteps: 2 });
+        // A sweep sheet of 9 x 2 cells drawn, its panel open.
+        await chooseSheet(p, { x: 'fragment:maxShift', y: 'fragment:wavelength', xSteps: 9, ySteps: 2 });
         await p.$eval('#sweep-draw', (e) => e.click());
         await p.waitForFunction(() => ['done', 'refused'].includes(document.getElementById('sweep').dataset.sweep), {
             polling: 'raf',
@@ -116,16 +120,18 @@ for (const [width, height, touch] of [
         assert.equal(await p.$eval('#sweep', (e) => e.dataset.sweep), 'done', await p.$eval('#sweep-status', (e) => e.textContent));
         if (width >= 1000) {
             // In view while the caret is at line 100 of the fragment source,
-            // and while the last knob has the focus.
-            for (const where of ['caret', 'knob']) {
+            // while the last knob has the focus, and a cell of the sheet.
+            for (const where of ['caret', 'knob', 'cell']) {
                 const frame = await p.evaluate((where) => {
                     if (where === 'caret') {
                         const e = document.getElementById('fragment');
                         const at = e.value.split('\n').slice(0, 99).join('\n').length + 1;
                         e.setSelectionRange(at, at);
                         e.focus();
-                    } else {
+                    } else if (where === 'knob') {
                         [...document.querySelectorAll('#knobs input')].pop().focus();
+                    } else {
+                        [...document.querySelectorAll('.sweep-cell')].pop().focus();
                     }
                     return new Promise((resolve) =>
                         requestAnimationFrame(() => {
@@ -143,6 +149,7 @@ for (const [width, height, touch] of [
         await p.evaluate(() => new Promise((resolve) => (scrollTo(0, 0), requestAnimationFrame(resolve))));
         const seen = await p.evaluate(measure);
         assert.deepEqual(seen.overlaps, [], 'controls on top of each other');
+        assert.ok(seen.sheet.width > 0 && seen.sheet.sideways <= 0, `a 9-column sheet fits its column: ${JSON.stringify(seen.sheet)}`);
         assert.ok(seen.wider <= 0, `the page is ${seen.wider} px wider than the window`);
         assert.ok(seen.knobs.length >= 16, `${seen.knobs.length} knobs`);
         for (const knob of seen.knobs) {
