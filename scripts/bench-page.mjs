@@ -11,8 +11,10 @@
 // first frame, and what the shader reader takes to read a source; a 5 x 5
 // sweep sheet of the repository's pair (its time, and the page's paints
 // meanwhile); and a clip of one ripple recorded as an MP4 and as a GIF (once
-// each: its time, and the page's paints meanwhile). Medians of several runs, printed as a
-// table.
+// each: its time, and the page's paints meanwhile); and typing in an editor
+// while a 9 x 9 sheet draws and while a clip records (from a key's event to
+// the paint that shows it, and the paints meanwhile). Medians of several
+// runs, printed as a table.
 //   node scripts/bench-page.mjs [RUNS] [WIDTHxHEIGHT]   (default 5, 1024x768)
 // The window's size matters: the browser composites the whole page in
 // SwiftShader for every frame.
@@ -40,6 +42,7 @@ const rows = {
     read: [],
     inspector: [],
     sheet: [],
+    typing: { idle: [], sheet: [], clip: [] },
 };
 
 // One clip of a ripple in `format`, from the click of Record to its link:
@@ -151,6 +154,71 @@ async function sheetCost(page) {
         gaps.sort((a, b) => a - b);
         return { ms: performance.now() - start, phase: $('sweep').dataset.sweep, paint: gaps[gaps.length >> 1], slowest: gaps.at(-1) };
     });
+}
+
+// Typing into the fragment source's second line (a comment), in bursts of
+// six keys 70 ms apart with a 600 ms pause after each (so that its builds
+// run too), for as long as `what` runs ('sheet': a 9 x 9 sweep sheet at
+// tick 40; 'clip': an MP4 of one ripple; 'idle': 24 keys): each key from
+// its event to the paint that shows it, and the page's paints meanwhile:
+// { key, worstKey, paint, slowest } in ms.
+async function typingCost(what) {
+    const { page } = await open(chromium.browser, `${server.base}/web/index.html`);
+    await page.setViewport({ width, height });
+    await page.waitForFunction(() => document.getElementById('fragment').dataset.editor === 'ready', { timeout: 120000 });
+    if (what === 'sheet') {
+        await page.$eval('#tick', (e) => {
+            e.value = '40';
+            e.dispatchEvent(new Event('input'));
+        });
+        await chooseSheet(page, { x: 'fragment:maxShift', y: 'fragment:wavelength', xSteps: 9, ySteps: 9 });
+        await page.$eval('#sweep-draw', (e) => e.click());
+    } else if (what === 'clip') {
+        const at = await canvasPoint(page, 430, 280);
+        await page.mouse.move(at.x, at.y);
+        await page.waitForFunction(() => !document.getElementById('record').disabled);
+        await page.click('#record');
+    }
+    await page.click('#fragment .cm-content');
+    await page.keyboard.down('Control');
+    await page.keyboard.press('Home');
+    await page.keyboard.up('Control');
+    await page.keyboard.press('ArrowDown');
+    await page.keyboard.press('End');
+    await page.evaluate(() => {
+        window.benchKeys = [];
+        window.benchGaps = [];
+        let last = performance.now();
+        const paint = (t) => {
+            window.benchGaps.push(t - last);
+            last = t;
+            window.benchPaint = requestAnimationFrame(paint);
+        };
+        requestAnimationFrame(paint);
+        const editor = document.getElementById('fragment');
+        editor.addEventListener(
+            'keydown',
+            (e) => requestAnimationFrame(() => window.benchKeys.push(performance.now() - e.timeStamp)),
+            true,
+        );
+    });
+    const busy = () =>
+        page.evaluate(
+            () =>
+                ['waiting', 'preparing', 'drawing'].includes(document.getElementById('sweep').dataset.sweep) ||
+                !document.getElementById('record-progress').hidden,
+        );
+    let keys = 0;
+    do {
+        await page.keyboard.type('abcdefghij'[keys % 10]);
+        ++keys;
+        await new Promise((resolve) => setTimeout(resolve, keys % 6 === 0 ? 600 : 70));
+    } while (keys < 24 || (what !== 'idle' && (await busy()) && keys < 600));
+    const { typed, gaps } = await page.evaluate(
+        () => (cancelAnimationFrame(window.benchPaint), { typed: window.benchKeys, gaps: window.benchGaps.slice(1) }),
+    );
+    await page.close();
+    return { key: median(typed), worstKey: Math.max(...typed), paint: median(gaps), slowest: Math.max(...gaps) };
 }
 
 // Frames drawn and paints seen over one second in the middle of a ripple
@@ -291,6 +359,9 @@ try {
         rows.rebuilds.push((await dragRate(page, 'taps')).perSecond);
         await page.close();
         rows.inspector.push(await inspectorCosts());
+        for (const what of Object.keys(rows.typing)) {
+            rows.typing[what].push(await typingCost(what));
+        }
     }
     rows.clips = { mp4: await clipCost('mp4'), gif: await clipCost('gif') };
 } finally {
@@ -323,6 +394,13 @@ const sheetOf = (key) => median(sheets.map((r) => r[key]));
 console.log(
     `| a 5×5 sweep sheet of the repository's pair: from Draw to its last cell; the page's paints meanwhile | ${(sheetOf('ms') / 1000).toFixed(2)} s (${sheets.length} of ${rows.sheet.length} done); every ${sheetOf('paint').toFixed(1)} ms, the slowest ${sheetOf('slowest').toFixed(0)} ms |`,
 );
+const typingWords = { idle: 'alone', sheet: 'while a 9×9 sweep sheet draws', clip: 'while a clip (MP4) records' };
+for (const [what, runsOf] of Object.entries(rows.typing)) {
+    const of = (key) => median(runsOf.map((r) => r[key])).toFixed(0);
+    console.log(
+        `| a key typed in an editor ${typingWords[what]}: to the paint that shows it (median, worst); the page's paints meanwhile (median, slowest) | ${of('key')} ms, ${of('worstKey')} ms; every ${of('paint')} ms, the slowest ${of('slowest')} ms |`,
+    );
+}
 for (const [format, clip] of Object.entries(rows.clips || {})) {
     console.log(
         `| a clip of one ripple as ${format.toUpperCase()} (once): from Record to its link; the page's paints meanwhile | ${clip.seconds.toFixed(1)} s; every ${clip.paint.toFixed(1)} ms, the slowest ${clip.slowest.toFixed(0)} ms |`,

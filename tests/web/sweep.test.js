@@ -245,6 +245,44 @@ test('Cancel stops the sheet where it is; the arrows move between cells and Ente
     await p.close();
 });
 
+test("typing first: while an editor's typing has yet to pause the sheet draws no cell, and it goes on once the typing pauses", async () => {
+    const { page: p, errors } = await open(chromium.browser, chromium.url());
+    await pausedAt(p, 30);
+    const drawing = drawSheet(
+        p,
+        [
+            { knob: 'fragment:maxShift', from: 0, to: 8.4, steps: 9 },
+            { knob: 'tick', from: 0, to: 120, steps: 9 },
+        ],
+        { until: ['drawing', 'done'] },
+    );
+    assert.equal(await drawing, 'drawing');
+    // A key a paint into a comment, for twelve paints: the typing never pauses.
+    const seen = await p.evaluate(async () => {
+        const e = document.getElementById('fragment');
+        const drawn = () => document.querySelectorAll('[data-cell][data-drawn="true"]').length;
+        const paint = () => new Promise((resolve) => requestAnimationFrame(resolve));
+        const type = () => {
+            e.value = e.value.replace('// Ripple, fragment stage', (m) => `${m}x`);
+            e.dispatchEvent(new Event('input'));
+        };
+        type();
+        await paint();
+        const before = { drawn: drawn(), yields: Number(document.documentElement.dataset.sheetYields || 0) };
+        for (let i = 0; i < 12; ++i) {
+            type();
+            await paint();
+        }
+        return { before, after: { drawn: drawn(), yields: Number(document.documentElement.dataset.sheetYields) } };
+    });
+    assert.equal(seen.after.drawn, seen.before.drawn, `no cell drawn while typing: ${JSON.stringify(seen)}`);
+    assert.ok(seen.after.yields >= seen.before.yields + 10, `the paints left to the typing: ${JSON.stringify(seen)}`);
+    await waitFor(p, () => document.getElementById('sweep').dataset.sweep === 'done', { polling: 'raf', timeout: 120000 });
+    assert.equal(await p.$$eval('[data-cell][data-drawn="true"]', (cells) => cells.length), 81, 'the sheet goes on and ends');
+    assert.deepEqual(errors, []);
+    await p.close();
+});
+
 test('a sheet whose frames would be over the frame budget at a corner of its range is refused, saying why', async () => {
     const { page: p } = await open(chromium.browser, chromium.url());
     // A constant "heavy" (0.0) that, above 0.5, runs a loop whose single

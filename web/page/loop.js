@@ -52,7 +52,13 @@ function gpuJob(page) {
     } else if (s.sweep.phase === 'waiting') {
         apply(page, 'sweep', requestSweep(s, editedTexts(page), s.sweep.request, page.now()));
     } else if (sweeping(s.sweep)) {
-        apply(page, 'sweep', stepSweep(s.sweep, renderer, page.now));
+        // Typing first: the sheet's share of a paint waits while either
+        // editor's typing has yet to pause.
+        if (editors.vertex.typing || editors.fragment.typing) {
+            ++s.sheetYields;
+        } else {
+            apply(page, 'sweep', stepSweep(s.sweep, renderer, page.now));
+        }
     }
 }
 

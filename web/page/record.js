@@ -41,6 +41,7 @@ export function initialRecord(still) {
         inspection: null, // the pixel inspected (processes/inspector.js)
         sweep: idleSweep(), // a sweep sheet (processes/sweep.js)
         inspections: 0, // pixels inspected so far
+        sheetYields: 0, // paints a sweep sheet left to typing
         inspectorMs: null, // what the last inspection took: { build, pixel, plot, map }
         due: { frame: true, readout: true, profile: true, comparison: false },
         readoutMs: -Infinity,

@@ -5,9 +5,10 @@
 //   data-tick           ticks the clock has run since the page loaded
 //   data-ripple-tick    ticks since the last click (123: idle)
 //   data-frames, data-builds, data-knob-values, data-comparisons,
-//   data-inspections    frames drawn, builds finished, a dragged knob's
+//   data-inspections, data-sheet-yields
+//                       frames drawn, builds finished, a dragged knob's
 //                       values drawn, the comparison's numbers worked out,
-//                       pixels inspected
+//                       pixels inspected, paints a sweep sheet left to typing
 //   data-compare        off, building, split or difference
 //   data-drag           a knob's drag: idle, building (its stand-in), live
 //                       (drawn through it) or rebuilding (each turn built)
@@ -43,6 +44,7 @@ export function createReport(root) {
             set('drag', s.drag.phase);
             set('comparisons', s.comparisons);
             set('inspections', s.inspections);
+            set('sheetYields', s.sheetYields);
             if (s.inspectorMs) {
                 set('inspectorMs', JSON.stringify(s.inspectorMs));
             }
