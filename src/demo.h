@@ -73,4 +73,6 @@ void eventLoop(ALLEGRO_EVENT_QUEUE *queue, FrameFunction frame);
 // Drawing.
 // ---------------------------------------------------------------------------
 void drawFrame(bool warp, float radius, float dt, int mouseX, int mouseY);
+// The frame's sampler ("tex", myImage) and its five uniforms, on the shader in use.
+void setFrameUniforms(bool warp, float radius, float dt, int mouseX, int mouseY);
 void drawGrid(int width, int height, int xStep, int yStep, ALLEGRO_COLOR color);

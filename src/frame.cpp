@@ -13,19 +13,8 @@ void drawFrame(bool warp, float radius, float dt, int mouseX, int mouseY) {
     // Blue shows through wherever the shader writes alpha below 1.
     al_clear_to_color(al_map_rgb(0, 0, 255));
 
-    // The sampler and all five uniforms are set in every frame, idle or not;
-    // a name the shader lacks is simply not set.
     al_use_shader(myShader);
-    al_set_shader_sampler("tex", myImage, 0);
-    // The shader works in GL window coordinates: origin bottom-left, y up.
-    const float dim[2] = {static_cast<float>(al_get_bitmap_width(myImage)),
-                          static_cast<float>(al_get_bitmap_height(myImage))};
-    const float mouse[2] = {static_cast<float>(mouseX), static_cast<float>(screenH - mouseY)};
-    al_set_shader_bool("warp", warp);
-    al_set_shader_float("radius", radius);
-    al_set_shader_float("dt", dt);
-    al_set_shader_float_vector("mouse", 2, mouse, 1);
-    al_set_shader_float_vector("dim", 2, dim, 1);
+    setFrameUniforms(warp, radius, dt, mouseX, mouseY);
     al_draw_bitmap(myImage, 0.0f, 0.0f, 0);
     al_use_shader(nullptr);
 
@@ -38,6 +27,21 @@ void drawFrame(bool warp, float radius, float dt, int mouseX, int mouseY) {
     al_clear_to_color(al_map_rgb(0, 0, 0));
     al_draw_bitmap(windowBuffer, 0.0f, 0.0f, 0);
     al_flip_display();
+}
+
+// The sampler and all five uniforms are set in every frame, idle or not; a
+// name the shader lacks is simply not set.
+void setFrameUniforms(bool warp, float radius, float dt, int mouseX, int mouseY) {
+    al_set_shader_sampler("tex", myImage, 0);
+    // The shader works in GL window coordinates: origin bottom-left, y up.
+    const float dim[2] = {static_cast<float>(al_get_bitmap_width(myImage)),
+                          static_cast<float>(al_get_bitmap_height(myImage))};
+    const float mouse[2] = {static_cast<float>(mouseX), static_cast<float>(screenH - mouseY)};
+    al_set_shader_bool("warp", warp);
+    al_set_shader_float("radius", radius);
+    al_set_shader_float("dt", dt);
+    al_set_shader_float_vector("mouse", 2, mouse, 1);
+    al_set_shader_float_vector("dim", 2, dim, 1);
 }
 
 // Hairlines on pixel centres (multiples of the step plus 0.5). Vertical lines

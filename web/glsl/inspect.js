@@ -14,7 +14,9 @@
 // user's and writes that global as the colour: { text, slots: [{ item,
 // chunk, which, floats }] }, a slot a draw. The lines stay the user's one
 // for one, so a log still points at them. Null where the reader has no
-// tree, or a place to capture is a macro's.
+// tree, or a place to capture is a macro's. The text is the program's
+// language still: the page adapts it for WebGL, the program's own driver
+// builds it as it stands (scripts/program-inspector.mjs).
 
 import { byteWriter } from './byte-writer.js';
 import { applyEdits } from './reader.js';
@@ -157,6 +159,13 @@ function placesOf(main, item, expanded) {
         },
     });
     return failed ? null : places;
+}
+
+// An item's value from its slots' floats (floatsAt(slot): the four floats
+// that slot's draw wrote): its floats, or booleans for a bool type.
+export function itemValue(item, slots, floatsAt) {
+    const floats = slots.filter((s) => s.item === item).flatMap((slot) => [...floatsAt(slot)].slice(0, slot.floats));
+    return item.type.startsWith('b') ? floats.map((f) => f !== 0) : floats;
 }
 
 export function inspectSource(reading, items) {

@@ -9,7 +9,7 @@
 // inspect() returns.
 
 import { logLine } from '../glsl/diagnostics.js';
-import { floatsOf, inspectables, inspectSource } from '../glsl/inspect.js';
+import { floatsOf, inspectables, inspectSource, itemValue } from '../glsl/inspect.js';
 import { read } from '../glsl/reader.js';
 import { sameTexts } from './build.js';
 import { lastTick, frameStateOf, idleState, rippleStep, startRipple } from '../program/program.js';
@@ -54,14 +54,8 @@ export function inspectionOf(renderer, texts, kept = null) {
 }
 
 // An item's value at a pixel: its floats, or booleans for a bool type.
-function valueAt(renderer, inspection, item, x, y, frameState) {
-    const floats = [];
-    for (const slot of inspection.slots.filter((s) => s.item === item)) {
-        const out = renderer.inspectPixel(inspection.candidate, x, y, frameState, { sd_which: slot.which });
-        floats.push(...out.slice(0, slot.floats));
-    }
-    return item.type.startsWith('b') ? floats.map((f) => f !== 0) : floats;
-}
+const valueAt = (renderer, inspection, item, x, y, frameState) =>
+    itemValue(item, inspection.slots, (slot) => renderer.inspectPixel(inspection.candidate, x, y, frameState, { sd_which: slot.which }));
 
 const shown = (value) => value.map((v) => (typeof v === 'boolean' ? String(v) : float32Text(v)));
 
