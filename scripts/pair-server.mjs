@@ -13,13 +13,17 @@
 //                             where there is none): a file changed on disk
 //                             since is answered 409 with its text, and the
 //                             file replaced is kept as NAME~
+//   GET  /pair/inspect?…      the program's own values at a pixel of the
+//                             folder's pair (scripts/pair-values.mjs)
 //
 // Every request passes one gate first: its Host must name the address
 // served (127.0.0.1, localhost or [::1] at the port, or the name bound; on
 // every network, the machine's name and addresses), so
 // a page of another site whose name has been rebound to this machine gets
 // nothing. Following and writing also need the page's own Origin and the
-// token made at start and put in the page served. A malformed request is a
+// token made at start and put in the page served (so does asking the
+// program's values, which runs the project's own helper and nothing named
+// by a request). A malformed request is a
 // 400 that says why, and the next is answered; a refusal changes nothing
 // on disk and is a line on the console. Bound to another host than the
 // machine itself the folder is read-only unless WRITE=1 asks for it.
@@ -32,6 +36,7 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { contentTypes } from './content-types.mjs';
 import { bodyRefusal, limits, pairFiles, pairFolder } from './pair-folder.mjs';
+import { pairValues } from './pair-values.mjs';
 
 export { limits };
 
@@ -173,6 +178,15 @@ async function getPair(srv, request, response, name) {
     response.writeHead(200, headers).end(found.bytes);
 }
 
+// The program's own values at a pixel, for the page that asks with its token.
+function programValues(srv, request, response, query) {
+    const why = notOwnPage(srv, request, request.headers['x-pair-token']);
+    if (why) {
+        return refuse(srv, response, 403, why, request);
+    }
+    return srv.values.answer(request, response, query, (status, reason) => refuse(srv, response, status, reason, request, { body: {} }));
+}
+
 function follow(srv, request, response, query) {
     const why = notOwnPage(srv, request, query.get('token'));
     if (why) {
@@ -247,6 +261,9 @@ function route(srv, request, response) {
         if (parts[1] === 'events' && request.method === 'GET') {
             return follow(srv, request, response, query);
         }
+        if (parts[1] === 'inspect' && request.method === 'GET') {
+            return programValues(srv, request, response, query);
+        }
         if (request.method === 'PUT') {
             return put(srv, request, response, parts[1]);
         }
@@ -265,7 +282,8 @@ const shownOf = (host) => (['0.0.0.0', '::', ''].includes(host) ? '127.0.0.1' : 
 // root: the repository; dir: the pair's folder, named folderName in the
 // page (as the person gave it; else from the repository); writable: whether
 // the page may write it. log(line) hears every refusal; timeoutMs: how long a
-// request that stops sending is waited for.
+// request that stops sending is waited for; helper: the program's inspector
+// to run (the one built, by default).
 export function createPairServer({
     root,
     dir,
@@ -275,6 +293,7 @@ export function createPairServer({
     writable = true,
     log = console.log,
     timeoutMs = requestMs,
+    helper = undefined,
 }) {
     const srv = { root, writable, log, token: randomBytes(24).toString('hex'), followers: new Set(), watcher: null };
     srv.names = hostNames(host);
@@ -298,6 +317,7 @@ export function createPairServer({
             srv.folder = await realpath(dir);
             srv.folderName = folderName || path.relative(root, srv.folder) || '.';
             srv.pair = pairFolder(srv.folder);
+            srv.values = pairValues({ folder: srv.folder, helper });
             await new Promise((resolve, reject) => {
                 server.once('error', reject);
                 server.listen(port, host, resolve);
@@ -306,16 +326,20 @@ export function createPairServer({
             // A change of a pair's file, told to every page that follows.
             srv.watcher = watch(srv.folder, (event, changed) => {
                 if (changed && pairFiles.has(changed)) {
+                    srv.values.folderChanged();
                     srv.followers.forEach((follower) => follower.write(`data: ${JSON.stringify({ name: changed })}\n\n`));
                 }
             });
             return { url: `http://${shownOf(host)}:${srv.address.port}/web/`, port: srv.address.port, names: [...srv.names] };
         },
-        close() {
+        // Ends the server and what it started (the program's inspector, its
+        // Xvfb); resolves once they are gone.
+        async close() {
             srv.watcher?.close();
             srv.followers.forEach((f) => f.end());
             server.close();
             server.closeAllConnections?.();
+            await srv.values?.close();
         },
     };
 }
@@ -331,6 +355,10 @@ if (process.argv[1] && fileURLToPath(import.meta.url) === path.resolve(process.a
     const server = createPairServer({ root, dir, folderName, host, port: Number(process.env.PORT || 8000), writable });
     try {
         const { url, port, names } = await server.listen();
+        // Ended by a signal: what the server started goes with it.
+        for (const signal of ['SIGINT', 'SIGTERM', 'SIGHUP']) {
+            process.once(signal, () => server.close().finally(() => process.exit(0)));
+        }
         console.log(`shader demo page: ${url}  (the pair's folder: ${dir}${writable ? '' : ', read-only'}; Ctrl-C stops it)`);
         if (!local) {
             const others = names.filter((n) => !['127.0.0.1', 'localhost', '[::1]'].includes(n)).map((n) => `http://${n}:${port}/web/`);
