@@ -283,7 +283,7 @@ const shownOf = (host) => (['0.0.0.0', '::', ''].includes(host) ? '127.0.0.1' : 
 // page (as the person gave it; else from the repository); writable: whether
 // the page may write it. log(line) hears every refusal; timeoutMs: how long a
 // request that stops sending is waited for; helper: the program's inspector
-// to run (the one built, by default).
+// to run (the one built, by default), answerMs how long it may take a pixel.
 export function createPairServer({
     root,
     dir,
@@ -294,6 +294,7 @@ export function createPairServer({
     log = console.log,
     timeoutMs = requestMs,
     helper = undefined,
+    answerMs = undefined,
 }) {
     const srv = { root, writable, log, token: randomBytes(24).toString('hex'), followers: new Set(), watcher: null };
     srv.names = hostNames(host);
@@ -317,7 +318,7 @@ export function createPairServer({
             srv.folder = await realpath(dir);
             srv.folderName = folderName || path.relative(root, srv.folder) || '.';
             srv.pair = pairFolder(srv.folder);
-            srv.values = pairValues({ folder: srv.folder, helper });
+            srv.values = pairValues({ folder: srv.folder, helper, answerMs });
             await new Promise((resolve, reject) => {
                 server.once('error', reject);
                 server.listen(port, host, resolve);

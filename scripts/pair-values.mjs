@@ -37,7 +37,7 @@ function requestOf(query) {
 }
 
 // { answer(request, response, query, refuse), folderChanged(), close() }.
-export function pairValues({ folder, helper = helperPath }) {
+export function pairValues({ folder, helper = helperPath, answerMs = undefined }) {
     const kept = { inspector: null, screen: null, busy: false };
     const stopInspector = async () => {
         const inspector = kept.inspector;
@@ -58,7 +58,7 @@ export function pairValues({ folder, helper = helperPath }) {
         }
         kept.screen ??= displayFor();
         const screen = await kept.screen;
-        kept.inspector ??= startProgramInspector({ dir: folder, display: screen.display, helper });
+        kept.inspector ??= startProgramInspector({ dir: folder, display: screen.display, helper, answerMs });
         try {
             const { renderer } = await kept.inspector.ready;
             const { state, rgba, rows } = await kept.inspector.ask(request);

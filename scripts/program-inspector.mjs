@@ -5,7 +5,9 @@
 // program and the page inspect the same names; the helper builds that text
 // as the program builds its pair and reads each value from a float target.
 //
-// startProgramInspector({ dir, display, helper }) -> { ready, ask, stop }:
+// startProgramInspector({ dir, display, helper, answerMs }) -> { ready, ask, stop }
+// (answerMs: how long a pixel's answer may take before the helper counts as
+// hung, 10 s by default):
 //   ready  a promise of { renderer, items, lines } once the helper has
 //          started; rejected with { why, lines } where the program refuses
 //          the pair (its own lines), the reader cannot place the inspector,
@@ -31,7 +33,6 @@ import { fileNames, lastTick, screenH, screenW } from '../web/program/program.js
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 export const helperPath = path.join(root, 'build/testkit/shaderdemo_inspect');
-const answerMs = 10000; // a pixel's answer; longer is a hung helper
 
 const fromJson = (v) => (v === 'NaN' ? NaN : v === 'Infinity' ? Infinity : v === '-Infinity' ? -Infinity : v);
 
@@ -82,7 +83,7 @@ function lineReader(stream) {
     return () => (lines.length ? Promise.resolve(lines.shift()) : new Promise((resolve) => waiting.push(resolve)));
 }
 
-export function startProgramInspector({ dir, display, helper = helperPath }) {
+export function startProgramInspector({ dir, display, helper = helperPath, answerMs = 10000 }) {
     let child = null;
     let scratch = null;
     let queue = Promise.resolve();

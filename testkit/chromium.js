@@ -87,9 +87,11 @@ export async function newPage(browser, { keepDrafts = false } = {}) {
 }
 
 // Opens the page and waits until it says "ready" or "error". Collects the
-// console's errors and the page's uncaught exceptions.
+// console's errors and the page's uncaught exceptions. options: newPage's,
+// and prepare(page), awaited before the page is loaded.
 export async function open(browser, url, options = {}) {
     const page = await newPage(browser, options);
+    await options.prepare?.(page);
     await page.setViewport({ width: 1400, height: 1000 });
     const errors = [];
     page.on('console', (message) => message.type() === 'error' && errors.push(message.text()));

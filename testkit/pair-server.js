@@ -53,7 +53,7 @@ export async function started(options = {}) {
     };
     const read = (name) => readFile(path.join(dir, name), 'utf8');
     const done = async () => {
-        server.close();
+        await server.close();
         await Promise.all([dir, outside].map((d) => rm(d, { recursive: true, force: true })));
     };
     return { dir, outside, port, url, server, own, send, save, versionOf, snapshot, read, lines, done };

@@ -36,6 +36,20 @@ export async function writeFile(served, name, body, version) {
     return { version: (await response.json()).version };
 }
 
+// The program's own values at a pixel of the folder's pair, tick (null:
+// before any click) and pointer (the local server's GET /pair/inspect):
+// its answer, { renderer, state, rgba, rows: [{ name, value }] } or {
+// unavailable, lines }; throws with the server's reason for a refusal.
+export async function programValuesAt(served, { x, y, tick, pointer }) {
+    const query = new URLSearchParams({ x, y, px: pointer.x, py: pointer.y, ...(tick === null ? {} : { tick }) });
+    const response = await fetch(`/pair/inspect?${query}`, { headers: { 'x-pair-token': served.token }, cache: 'no-store' });
+    const body = await response.json().catch(() => ({ why: `${response.status} ${response.statusText}` }));
+    if (!response.ok) {
+        throw Object.assign(new Error(body.why), { status: response.status });
+    }
+    return body;
+}
+
 // Calls onChange(name) whenever a file of the pair changes on disk.
 export function followFolder(served, onChange) {
     const events = new EventSource(`/pair/events?token=${encodeURIComponent(served.token)}`);

@@ -168,6 +168,19 @@ export function itemValue(item, slots, floatsAt) {
     return item.type.startsWith('b') ? floats.map((f) => f !== 0) : floats;
 }
 
+// Where the new main writes the value: where the source writes its colour
+// (its own "out vec4", gl_FragData[0] or gl_FragColor), since a compiler
+// may refuse a stage that writes two of them.
+function colourOut(reading) {
+    for (const node of reading.tree.program) {
+        const list = node.type === 'declaration_statement' ? node.declaration : null;
+        if (list && list.type === 'declarator_list' && qualifiersOf(list).includes('out') && list.declarations?.length) {
+            return list.declarations[0].identifier.identifier;
+        }
+    }
+    return reading.tokens.some((t) => t.text === 'gl_FragData') ? 'gl_FragData[0]' : 'gl_FragColor';
+}
+
 export function inspectSource(reading, items) {
     const main = reading.tree && mainOf(reading.tree);
     if (!main) {
@@ -204,8 +217,9 @@ export function inspectSource(reading, items) {
         own.forEach((place) => edits.push({ start: place, end: place, insert: captures(item) }));
     }
     const rewritten = applyEdits(reading.text, edits);
+    const out = colourOut(reading);
     return {
-        text: `${rewritten}\n${byteWriter}\nvoid main() {\n    sd_main();\n    gl_FragColor = sd_bytes ? sd_bytesOf(sd_component) : sd_inspected;\n}\n`,
+        text: `${rewritten}\n${byteWriter}\nvoid main() {\n    sd_main();\n    ${out} = sd_bytes ? sd_bytesOf(sd_component) : sd_inspected;\n}\n`,
         slots,
     };
 }

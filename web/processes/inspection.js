@@ -28,6 +28,23 @@ export function float32Text(v) {
     return String(v);
 }
 
+// How many float32 numbers lie from a to b (0: the same float32, +0 and -0
+// alike); Infinity where one is NaN and the other is not, or they are bools
+// that differ.
+export function float32Steps(a, b) {
+    if (typeof a === 'boolean' || typeof b === 'boolean') {
+        return a === b ? 0 : Infinity;
+    }
+    if (Number.isNaN(a) || Number.isNaN(b)) {
+        return Number.isNaN(a) && Number.isNaN(b) ? 0 : Infinity;
+    }
+    const ordered = (v) => {
+        const bits = new Int32Array(new Float32Array([v]).buffer)[0];
+        return bits < 0 ? -2147483648 - bits : bits;
+    };
+    return Math.abs(ordered(a) - ordered(b));
+}
+
 // The built inspection program of a pair's texts, kept while the texts are
 // the same: { texts, items, candidate, log }.
 export function inspectionOf(renderer, texts, kept = null) {

@@ -33,7 +33,7 @@ export function inspectPixel(record, renderer, texts, x, y, frameState, now) {
     const result = inspect(renderer, built, x, y, frameState);
     const ms = { build: read - started, pixel: now() - read };
     const inspected = { x, y, built, frameState, result, chosen: record ? record.chosen : null, ms };
-    const message = { inspection: result };
+    const message = { inspection: { ...result, frameState } };
     if (inspected.chosen && built.candidate) {
         const chosen = chosenOf(inspected, renderer, inspected.chosen, now);
         return answer(chosen.record, { message: { ...message, inspected: chosen.inspected }, inspected: true });

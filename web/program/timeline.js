@@ -37,6 +37,10 @@ export function createTimeline() {
         get tick() {
             return tick === null ? lastTick : Math.min(tick, lastTick);
         },
+        // Whether there was a click: before one, the frame is the program's first.
+        get clicked() {
+            return tick !== null;
+        },
         get ticksRun() {
             return ticksRun;
         },

@@ -13,6 +13,7 @@ import { followServedFolder } from '../page/folder.js';
 import { wireAddress, wireLeaving, wireRecord, wireShare } from './outputs.js';
 import { wireSweep } from './sweep.js';
 import { wireSources } from './sources.js';
+import { wireProgramColumn } from './program-column.js';
 import { screenH, screenW, startsRipple } from '../program/program.js';
 
 // Where a pointer event lies on the frame, in window pixels from the top
@@ -217,6 +218,7 @@ export function createControls(parts) {
     wireShare(c);
     wireRecord(c);
     wireSweep(c);
+    wireProgramColumn(c);
     wireAddress(c);
     wireLeaving(c);
     followServedFolder(c);

@@ -5,7 +5,8 @@
 // The page state (page/state.js) and the controls decide when; this module
 // only writes the elements, and keeps nothing of its own but who listens
 // for what it is told to show and does not write itself (the sweep sheet's
-// panel, ui/sweep.js).
+// panel, ui/sweep.js; the program's column of the inspector,
+// ui/program-column.js).
 
 import { inspectorWords } from './inspector.js';
 import { formatMs, frameBudgetMs } from '../processes/cost.js';
@@ -267,6 +268,7 @@ export function createView(document, editors) {
     };
     const parts = { document, editors, $, say };
     const listeners = [];
+    const inspector = inspectorWords(parts);
     const view = {
         canvas: $('frame'),
         say,
@@ -283,8 +285,12 @@ export function createView(document, editors) {
         ...clipWords(parts),
         ...diskWords(parts),
         ...folderWords(parts),
-        ...inspectorWords(parts),
-        // listener: { onSweep(sweep) }, the sweep sheet's panel (ui/sweep.js).
+        ...inspector,
+        showInspection(result) {
+            inspector.showInspection(result);
+            listeners.forEach((l) => l.onInspection && l.onInspection(result));
+        },
+        // listener: { onSweep(sweep), onInspection(result) }.
         listen: (listener) => listeners.push(listener),
         showSweep: (sweep) => listeners.forEach((l) => l.onSweep && l.onSweep(sweep)),
     };
