@@ -283,7 +283,8 @@ const shownOf = (host) => (['0.0.0.0', '::', ''].includes(host) ? '127.0.0.1' : 
 // page (as the person gave it; else from the repository); writable: whether
 // the page may write it. log(line) hears every refusal; timeoutMs: how long a
 // request that stops sending is waited for; helper: the program's inspector
-// to run (the one built, by default), answerMs how long it may take a pixel.
+// to run (the one built, by default), answerMs how long it may take a pixel,
+// display the display it runs on (the person's or a private Xvfb by default).
 export function createPairServer({
     root,
     dir,
@@ -295,6 +296,7 @@ export function createPairServer({
     timeoutMs = requestMs,
     helper = undefined,
     answerMs = undefined,
+    display = undefined,
 }) {
     const srv = { root, writable, log, token: randomBytes(24).toString('hex'), followers: new Set(), watcher: null };
     srv.names = hostNames(host);
@@ -318,7 +320,7 @@ export function createPairServer({
             srv.folder = await realpath(dir);
             srv.folderName = folderName || path.relative(root, srv.folder) || '.';
             srv.pair = pairFolder(srv.folder);
-            srv.values = pairValues({ folder: srv.folder, helper, answerMs });
+            srv.values = pairValues({ folder: srv.folder, helper, answerMs, display });
             await new Promise((resolve, reject) => {
                 server.once('error', reject);
                 server.listen(port, host, resolve);

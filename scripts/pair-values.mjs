@@ -36,8 +36,9 @@ function requestOf(query) {
     return requestProblem(asked) || asked;
 }
 
-// { answer(request, response, query, refuse), folderChanged(), close() }.
-export function pairValues({ folder, helper = helperPath, answerMs = undefined }) {
+// { answer(request, response, query, refuse), folderChanged(), close() };
+// display: the display to run the helper on (else the person's, or Xvfb).
+export function pairValues({ folder, helper = helperPath, answerMs = undefined, display = undefined }) {
     const kept = { inspector: null, screen: null, busy: false };
     const stopInspector = async () => {
         const inspector = kept.inspector;
@@ -56,7 +57,7 @@ export function pairValues({ folder, helper = helperPath, answerMs = undefined }
                 lines: [],
             };
         }
-        kept.screen ??= displayFor();
+        kept.screen ??= display ? Promise.resolve({ display, stop: async () => {} }) : displayFor();
         const screen = await kept.screen;
         kept.inspector ??= startProgramInspector({ dir: folder, display: screen.display, helper, answerMs });
         try {

@@ -52,15 +52,19 @@ export function requestProblem({ x, y, tick, pointer }) {
     return null;
 }
 
-// The folder's fragment source rewritten for inspection: { items, slots, text }.
+// The folder's fragment source rewritten for inspection: { items, slots,
+// text }; where the reader cannot place the inspector, the source as it
+// stands and `unplaced`, so that the program still says whether it builds it.
 async function inspectionOf(dir) {
     await loadReader();
-    const text = await readFile(path.join(dir, fileNames.fragment), 'utf8');
+    const text = await readFile(path.join(dir, fileNames.fragment), 'utf8').catch(() => {
+        throw { why: `the folder holds no ${fileNames.fragment}`, lines: [] };
+    });
     const reading = read(text);
     const items = inspectables(reading);
     const source = items.length ? inspectSource(reading, items) : null;
     if (!source) {
-        throw { why: 'the reader cannot place the inspector in this fragment source', lines: [] };
+        return { items: [], slots: [], text, unplaced: true };
     }
     return { items, slots: source.slots, text: source.text };
 }
@@ -120,6 +124,9 @@ export function startProgramInspector({ dir, display, helper = helperPath, answe
                 const how = signal ? `was ended by ${signal}` : `exited with ${code}`;
                 const why = code === 1 ? 'the program refuses this pair' : `the program's inspector ${how}`;
                 throw { why, lines: [...lines, ...stderr.split('\n').filter(Boolean)], code };
+            }
+            if (line.startsWith('ready ') && inspection.unplaced) {
+                throw { why: 'the reader cannot place the inspector in this fragment source', lines: [] };
             }
             if (line.startsWith('ready ')) {
                 return { ...inspection, next, renderer: line.slice(6), lines };
