@@ -3,7 +3,8 @@
 // what must never change), the server over it on a free port, and a client
 // that speaks as its own page unless told otherwise.
 import { request } from 'node:http';
-import { copyFile, lstat, mkdtemp, readdir, readFile, rm, writeFile } from 'node:fs/promises';
+import { spawnSync } from 'node:child_process';
+import { access, copyFile, lstat, mkdtemp, readdir, readFile, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { createPairServer } from '../scripts/pair-server.mjs';
@@ -11,6 +12,21 @@ import { repo } from './server.js';
 
 export const names = ['myShaderVert.glsl', 'myShaderFrag2.glsl', 'bg0.png'];
 export const corpus = path.join(repo, '..', 'shared', 'pngs');
+
+// What the program's inspector needs here, said as a test's skip, or null:
+// the helper built, and a display or Xvfb.
+export async function inspectorMissing() {
+    const { helperPath } = await import('../scripts/program-inspector.mjs');
+    if (
+        !(await access(helperPath).then(
+            () => true,
+            () => false,
+        ))
+    ) {
+        return "the program's inspector is not built (cmake --build --preset default --target shaderdemo_inspect)";
+    }
+    return !process.env.DISPLAY && spawnSync('Xvfb', ['-help']).error ? 'Xvfb is missing (apt-get install xvfb)' : null;
+}
 
 // A folder with the repository's pair, a server over it, and a client.
 export async function started(options = {}) {

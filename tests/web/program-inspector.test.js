@@ -5,28 +5,15 @@
 // endpoint takes from a request, and nothing left running once it ends.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawnSync, execFile } from 'node:child_process';
-import { access, chmod, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
+import { execFile } from 'node:child_process';
+import { chmod, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { promisify } from 'node:util';
-import { started } from '../../testkit/pair-server.js';
+import { inspectorMissing, started } from '../../testkit/pair-server.js';
 import { repo } from '../../testkit/browser.js';
-import { helperPath } from '../../scripts/program-inspector.mjs';
 
 const run = promisify(execFile);
-
-async function missing() {
-    if (
-        !(await access(helperPath).then(
-            () => true,
-            () => false,
-        ))
-    ) {
-        return "the program's inspector is not built (cmake --build --preset default --target shaderdemo_inspect)";
-    }
-    return !process.env.DISPLAY && spawnSync('Xvfb', ['-help']).error ? 'Xvfb is missing (apt-get install xvfb)' : null;
-}
 
 const alive = (pid) => {
     try {
@@ -129,7 +116,7 @@ test("the endpoint takes only its own page's checked numbers, answers a helper n
 });
 
 test("the program's own lines for a pair it refuses, as the endpoint's answer and as the command's", async (t) => {
-    const why = await missing();
+    const why = await inspectorMissing();
     if (why) {
         return t.skip(why);
     }
@@ -156,7 +143,7 @@ test("the program's own lines for a pair it refuses, as the endpoint's answer an
 });
 
 test('the command: the JSON of the values at a pixel, and a clear answer for a name, a pixel, a tick or a pair that is not there', async (t) => {
-    const why = await missing();
+    const why = await inspectorMissing();
     if (why) {
         return t.skip(why);
     }

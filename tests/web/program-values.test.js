@@ -6,26 +6,13 @@
 // asked.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { access, writeFile } from 'node:fs/promises';
+import { writeFile } from 'node:fs/promises';
 import path from 'node:path';
-import { started } from '../../testkit/pair-server.js';
+import { inspectorMissing, started } from '../../testkit/pair-server.js';
 import { readPairs } from '../../testkit/pairs.js';
-import { helperPath } from '../../scripts/program-inspector.mjs';
 import { stepsBound } from '../../web/ui/program-column.js';
 
 // What the program's column needs here: the helper built, and a display or Xvfb.
-async function missing() {
-    if (
-        !(await access(helperPath).then(
-            () => true,
-            () => false,
-        ))
-    ) {
-        return "the program's inspector is not built (cmake --build --preset default --target shaderdemo_inspect)";
-    }
-    const xvfb = await import('node:child_process').then(({ spawnSync }) => spawnSync('Xvfb', ['-help']).error);
-    return !process.env.DISPLAY && xvfb ? 'Xvfb is missing (apt-get install xvfb)' : null;
-}
 
 // The page at tick k of a ripple clicked at (430, 280), paused.
 async function pausedAt(p, canvasPoint, k) {
@@ -95,7 +82,7 @@ const pixels = [
 ];
 
 test('value by value: every pair of the corpus that both build gives the page and the program the same values', async (t) => {
-    const why = await missing();
+    const why = await inspectorMissing();
     if (why) {
         return t.skip(why);
     }
@@ -127,7 +114,7 @@ test('value by value: every pair of the corpus that both build gives the page an
 });
 
 test("a planted difference, an int made a float wrongly by the page's adaptation, is found and named at its variable", async (t) => {
-    const why = await missing();
+    const why = await inspectorMissing();
     if (why) {
         return t.skip(why);
     }
