@@ -151,3 +151,42 @@ test("a planted difference, an int made a float wrongly by the page's adaptation
         await s.done();
     }
 });
+
+test("the column says in one line why it is empty: the page not served by scripts/web.sh, or edits the folder's files do not hold", async (t) => {
+    const why = await inspectorMissing();
+    if (why) {
+        return t.skip(why);
+    }
+    const { s, p, chromium, kit } = await servedPage();
+    const server = await kit.serve();
+    try {
+        await pausedAt(p, kit.canvasPoint, 30);
+        assert.equal((await inspected(p, kit.canvasPoint, 580, 280)).state, 'shown');
+        const from = await kit.reported(p);
+        await kit.edit(
+            p,
+            'fragment',
+            (await p.$eval('#fragment', (e) => e.value)).replace('const float highlight = 0.5;', 'const float highlight = 0.4;'),
+        );
+        await kit.nextBuild(p, from);
+        const edited = await inspected(p, kit.canvasPoint, 581, 280);
+        assert.deepEqual(
+            [edited.state, /not the folder's files as they are on disk.*Save/.test(edited.line)],
+            ['unavailable', true],
+            edited.line,
+        );
+        assert.ok(
+            edited.rows.every((row) => row.program === undefined),
+            "no program value beside the page's edited one",
+        );
+        const { page: q } = await kit.open(chromium.browser, `${server.base}/web/index.html`);
+        await pausedAt(q, kit.canvasPoint, 30);
+        const plain = await inspected(q, kit.canvasPoint, 580, 280);
+        assert.deepEqual([plain.state, /need the page served by scripts\/web\.sh/.test(plain.line)], ['unavailable', true], plain.line);
+        assert.ok(plain.rows.length > 40 && plain.rows.every((row) => row.page), "the page's own values are there all the same");
+    } finally {
+        server.close();
+        await chromium.close();
+        await s.done();
+    }
+});
