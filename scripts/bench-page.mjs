@@ -14,12 +14,16 @@
 // each: its time, and the page's paints meanwhile); and typing in an editor
 // while a 9 x 9 sheet draws and while a clip records (from a key's event to
 // the paint that shows it, and the paints meanwhile). Medians of several
-// runs, printed as a table.
+// runs, printed as a table; and the inspector's column of the program's own
+// values, served by the local server over a copy of data/ (the first pixel
+// from the Alt-click to the column, which starts the program's inspector,
+// then another pixel; the page's own inspection meanwhile).
 //   node scripts/bench-page.mjs [RUNS] [WIDTHxHEIGHT]   (default 5, 1024x768)
 // The window's size matters: the browser composites the whole page in
 // SwiftShader for every frame.
 // Needs the test tools (npm ci) and Chromium; serves the repository itself.
 import { serve, launch, open, canvasPoint, addLoopBoundKnob, chooseSheet } from '../testkit/browser.js';
+import { started } from '../testkit/pair-server.js';
 
 const runs = Number(process.argv[2] || 5);
 const [width, height] = (process.argv[3] || '1024x768').split('x').map(Number);
@@ -43,6 +47,7 @@ const rows = {
     inspector: [],
     sheet: [],
     typing: { idle: [], sheet: [], clip: [] },
+    column: [],
 };
 
 // One clip of a ripple in `format`, from the click of Record to its link:
@@ -221,6 +226,45 @@ async function typingCost(what) {
     return { key: median(typed), worstKey: Math.max(...typed), paint: median(gaps), slowest: Math.max(...gaps) };
 }
 
+// The program's column: { first, next } from the Alt-click to the column
+// shown, and { pagePixel } the page's own inspection of the second pixel (ms).
+async function programColumnCost() {
+    const s = await started();
+    try {
+        const { page } = await open(chromium.browser, `http://127.0.0.1:${s.port}/web/`);
+        await page.setViewport({ width, height });
+        const centre = await canvasPoint(page, 430, 280);
+        await page.mouse.move(centre.x, centre.y);
+        await page.$eval('#tick', (e) => {
+            e.value = '30';
+            e.dispatchEvent(new Event('input'));
+        });
+        const column = async (x, y) => {
+            const at = await canvasPoint(page, x, y);
+            const start = performance.now();
+            await page.keyboard.down('Alt');
+            await page.mouse.click(at.x, at.y);
+            await page.keyboard.up('Alt');
+            await page.waitForFunction(
+                (pixel) => {
+                    const line = document.getElementById('inspector-program');
+                    return line.dataset.for === pixel && ['shown', 'unavailable'].includes(line.dataset.state);
+                },
+                { polling: 'raf', timeout: 120000 },
+                `${x},${y}`,
+            );
+            return performance.now() - start;
+        };
+        const first = await column(580, 280);
+        const next = await column(520, 300);
+        const pagePixel = await page.evaluate(() => JSON.parse(document.documentElement.dataset.inspectorMs).pixel);
+        await page.close();
+        return { first, next, pagePixel };
+    } finally {
+        await s.done();
+    }
+}
+
 // Frames drawn and paints seen over one second in the middle of a ripple
 // started now at (430, 280).
 async function ripplePace(page) {
@@ -359,6 +403,7 @@ try {
         rows.rebuilds.push((await dragRate(page, 'taps')).perSecond);
         await page.close();
         rows.inspector.push(await inspectorCosts());
+        rows.column.push(await programColumnCost());
         for (const what of Object.keys(rows.typing)) {
             rows.typing[what].push(await typingCost(what));
         }
@@ -393,6 +438,10 @@ const sheets = rows.sheet.filter((r) => r.phase === 'done');
 const sheetOf = (key) => median(sheets.map((r) => r[key]));
 console.log(
     `| a 5×5 sweep sheet of the repository's pair: from Draw to its last cell; the page's paints meanwhile | ${(sheetOf('ms') / 1000).toFixed(2)} s (${sheets.length} of ${rows.sheet.length} done); every ${sheetOf('paint').toFixed(1)} ms, the slowest ${sheetOf('slowest').toFixed(0)} ms |`,
+);
+const columnOf = (key) => median(rows.column.map((r) => r[key])).toFixed(0);
+console.log(
+    `| the inspector's column of the program's own values (served by the local server): the first pixel, from the Alt-click (the program's inspector started), then another; the page's own inspection of that pixel meanwhile | ${columnOf('first')} ms, then ${columnOf('next')} ms; ${columnOf('pagePixel')} ms |`,
 );
 const typingWords = { idle: 'alone', sheet: 'while a 9×9 sweep sheet draws', clip: 'while a clip (MP4) records' };
 for (const [what, runsOf] of Object.entries(rows.typing)) {
