@@ -88,7 +88,7 @@ function show(c, result, answer) {
     const counted = apart
         ? `${apart} of ${compared} values differ from the page's by more than ${stepsBound} float32 steps (marked).`
         : `all ${compared} values within ${stepsBound} float32 steps of the page's.`;
-    say(c, 'shown', `The program's own values (${answer.renderer}), at the same pixel, tick and pointer: ${counted}${stateNote}`);
+    say(c, 'shown', `The program's own values, from ${answer.renderer}, at the same pixel, tick and pointer: ${counted}${stateNote}`);
 }
 
 function unavailable(c, why, lines = []) {
