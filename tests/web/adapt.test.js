@@ -336,6 +336,7 @@ test('an int division that GLSL 1.20 then turns into a float is a warning on its
         ['float x = float(1 / 2);', []],
         ['int x = 5 / 2;', []],
         ['float x = 1.0 / 2.0;', []],
+        ['float x = 1.0 + 4 / 2;', []],
     ];
     for (const [body, expected] of cases) {
         assert.deepEqual(warned(body), expected, body);

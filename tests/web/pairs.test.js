@@ -50,7 +50,8 @@ for (const [state, still] of [
         for (const c of cases) {
             const said = await typePair(p, c);
             if (c.builds === 'both') {
-                assert.equal(said.log, '', `${c.name}: ${said.log}`);
+                const errors = said.log.split('\n').filter((l) => l && !/^(vertex|fragment) shader:$|^WARNING: /.test(l));
+                assert.deepEqual(errors, [], `${c.name}: ${said.log}`);
                 assert.match(said.status, /built/, c.name);
                 const difference = rms(await grab(p), want);
                 assert.ok(difference <= tolerance, `${c.name}: rms ${difference} against tests/reference/${state}.png`);

@@ -7,6 +7,8 @@
 //   #inspector-program  the line that says what the column shows, or why
 //                       it is empty; data-state: asking, shown or
 //                       unavailable; data-for: "x,y" of the pixel it is for
+//   #inspector-values   data-program: none where the page is not served by
+//                       the local server (the column hidden), else asked
 //   [data-var] td.program  data-program (the components, comma-separated),
 //                       data-steps (the most float32 steps any component
 //                       lies from the page's; absent where not compared)
@@ -112,6 +114,8 @@ async function ask(c, result) {
     c.$('inspector-program').dataset.for = `${result.x},${result.y}`;
     try {
         const served = folderOf(c.document);
+        // Served any other way, the table has no column for the program.
+        c.$('inspector-values').dataset.program = served ? 'asked' : 'none';
         const why = whyNot(c, served);
         if (why) {
             unavailable(c, why);

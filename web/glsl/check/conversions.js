@@ -62,7 +62,7 @@ export function conversionRule(reading, conversions, { legacy, named }) {
 
 // The warnings of a GLSL 1.20 reading's int divisions that it then turns
 // into floats ("1.0 + 1 / 2" is 1.0): on each one's "/", with its value
-// where it is a constant.
+// where it is a constant (none where a constant one has no remainder).
 export function intDivisions(reading, conversions, divisions) {
     const spans = conversions.map(({ node }) => spanOf(node)).filter(Boolean);
     const inside = (span) => spans.some((c) => c.start.offset <= span.start.offset && span.end.offset <= c.end.offset);
@@ -75,6 +75,10 @@ export function intDivisions(reading, conversions, divisions) {
         const own = reading.map(span.start.offset, trimmedEnd(reading.expanded, node));
         const what = own ? `"${reading.text.slice(own[0], own[1])}"` : 'this';
         const { constant: known, value } = evaluate(node, constant);
+        const [a, b] = [evaluate(node.left, constant), evaluate(node.right, constant)];
+        if (known && a.value % b.value === 0) {
+            return []; // a division without remainder loses nothing
+        }
         const result = known && Number.isFinite(value) ? String(value) : 'its fraction dropped';
         const fix = decimal(node.right) ? `write ${node.right.token}.0` : 'make one side a float';
         const message = `${what} is an int division: ${result}; ${fix} for the fraction`;
