@@ -152,7 +152,7 @@ test("a planted difference, an int made a float wrongly by the page's adaptation
     }
 });
 
-test("the column says in one line why it is empty: the page not served by scripts/web.sh, or edits the folder's files do not hold", async (t) => {
+test("the column says in one line why it is empty: the folder's pair refused by the program, edits the folder's files do not hold, the page not served by scripts/web.sh", async (t) => {
     const why = await inspectorMissing();
     if (why) {
         return t.skip(why);
@@ -162,6 +162,20 @@ test("the column says in one line why it is empty: the page not served by script
     try {
         await pausedAt(p, kit.canvasPoint, 30);
         assert.equal((await inspected(p, kit.canvasPoint, 580, 280)).state, 'shown');
+        // The folder's pair refused: the page draws another in its place, the program says why in its own lines.
+        const pair = { vertex: await s.read('myShaderVert.glsl'), fragment: await s.read('myShaderFrag2.glsl') };
+        const broken = pair.fragment.replace('gl_FragColor = colour * gl_Color;', 'gl_FragColor = colour * gl_Color');
+        const before = await kit.reported(p);
+        await writeFile(path.join(s.dir, 'myShaderFrag2.glsl'), broken);
+        await p.waitForFunction((f) => document.getElementById('fragment').value === f, { timeout: 60000 }, broken);
+        await kit.nextBuild(p, before);
+        const refused = await inspected(p, kit.canvasPoint, 579, 280);
+        assert.deepEqual(
+            [refused.state, /the program refuses this pair\. .*Error in create myShader/.test(refused.line)],
+            ['unavailable', true],
+            refused.line,
+        );
+        await putPair(s, p, kit, pair);
         const from = await kit.reported(p);
         await kit.edit(
             p,

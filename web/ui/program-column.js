@@ -32,11 +32,19 @@ function whyNot(c, served) {
     if (s.still) {
         return "A ?still= frame has no tick of the program's: inspect a frame of the timeline for the program's values.";
     }
-    if (!s.pairTexts || !sameTexts(s.pairTexts, folderTexts(s))) {
+    const edited = { vertex: c.editors.vertex.text, fragment: c.editors.fragment.text };
+    if (!sameTexts(edited, folderTexts(s))) {
         return "The pair drawn is not the folder's files as they are on disk, which the program reads: Save, then inspect again.";
     }
     return null;
 }
+
+// The editors hold the folder's pair, but the page draws another in its
+// place (the folder's does not build here): the program is asked all the
+// same, for its own verdict; values it gives would be another pair's.
+const drawsAnother = (s) => !s.pairTexts || !sameTexts(s.pairTexts, folderTexts(s));
+const notDrawn =
+    "The program builds the folder's pair, which the page does not draw here (the log says why): its values would be another pair's.";
 
 const textOf = (value) => value.map((v) => (typeof v === 'boolean' ? String(v) : float32Text(Math.fround(v)))).join(', ');
 const numberOf = (v) => (typeof v === 'string' ? Number(v) : v);
@@ -130,6 +138,8 @@ async function ask(c, result) {
         const answer = await programValuesAt(served, request).catch((error) => ({ unavailable: error.message, lines: [] }));
         if (answer.unavailable) {
             unavailable(c, `The program's values: ${answer.unavailable}.`, answer.lines);
+        } else if (drawsAnother(s)) {
+            unavailable(c, notDrawn);
         } else {
             show(c, result, answer);
         }
