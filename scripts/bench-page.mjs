@@ -50,15 +50,10 @@ const rows = {
     column: [],
 };
 
-// One clip of a ripple in `format`, from the click of Record to its link:
-// { seconds, paint: the median time between the page's paints, slowest }.
-async function clipCost(format) {
-    const { page } = await open(chromium.browser, `${server.base}/web/index.html`);
-    const at = await canvasPoint(page, 430, 280);
-    await page.mouse.move(at.x, at.y);
-    await page.waitForFunction(() => !document.getElementById('record').disabled);
-    await page.select('#record-format', format);
-    await page.evaluate(() => {
+// The gaps between the page's paints from now on, and (paintsRecorded)
+// those seen since, the first left out.
+const recordPaints = (page) =>
+    page.evaluate(() => {
         window.benchGaps = [];
         let last = performance.now();
         const paint = (t) => {
@@ -68,11 +63,22 @@ async function clipCost(format) {
         };
         requestAnimationFrame(paint);
     });
+const paintsRecorded = (page) => page.evaluate(() => (cancelAnimationFrame(window.benchPaint), window.benchGaps.slice(1)));
+
+// One clip of a ripple in `format`, from the click of Record to its link:
+// { seconds, paint: the median time between the page's paints, slowest }.
+async function clipCost(format) {
+    const { page } = await open(chromium.browser, `${server.base}/web/index.html`);
+    const at = await canvasPoint(page, 430, 280);
+    await page.mouse.move(at.x, at.y);
+    await page.waitForFunction(() => !document.getElementById('record').disabled);
+    await page.select('#record-format', format);
+    await recordPaints(page);
     const start = performance.now();
     await page.click('#record');
     await page.waitForSelector('#clip', { timeout: 600000 });
     const seconds = (performance.now() - start) / 1000;
-    const gaps = await page.evaluate(() => (cancelAnimationFrame(window.benchPaint), window.benchGaps.slice(2)));
+    const gaps = (await paintsRecorded(page)).slice(1);
     await page.close();
     return { seconds, paint: median(gaps), slowest: Math.max(...gaps) };
 }
@@ -190,16 +196,9 @@ async function typingCost(what) {
     await page.keyboard.up('Control');
     await page.keyboard.press('ArrowDown');
     await page.keyboard.press('End');
+    await recordPaints(page);
     await page.evaluate(() => {
         window.benchKeys = [];
-        window.benchGaps = [];
-        let last = performance.now();
-        const paint = (t) => {
-            window.benchGaps.push(t - last);
-            last = t;
-            window.benchPaint = requestAnimationFrame(paint);
-        };
-        requestAnimationFrame(paint);
         const editor = document.getElementById('fragment');
         editor.addEventListener(
             'keydown',
@@ -219,9 +218,8 @@ async function typingCost(what) {
         ++keys;
         await new Promise((resolve) => setTimeout(resolve, keys % 6 === 0 ? 600 : 70));
     } while (keys < 24 || (what !== 'idle' && (await busy()) && keys < 600));
-    const { typed, gaps } = await page.evaluate(
-        () => (cancelAnimationFrame(window.benchPaint), { typed: window.benchKeys, gaps: window.benchGaps.slice(1) }),
-    );
+    const gaps = await paintsRecorded(page);
+    const typed = await page.evaluate(() => window.benchKeys);
     await page.close();
     return { key: median(typed), worstKey: Math.max(...typed), paint: median(gaps), slowest: Math.max(...gaps) };
 }

@@ -2,7 +2,7 @@
 // replaced as typing would, a knob turned, each waited for by what the page
 // reports.
 import { screenH, screenW } from '../web/program/program.js';
-import { nextBuild, reported } from './waits.js';
+import { afterPaint, nextBuild, reported } from './waits.js';
 
 // Where window pixel (x, y) of the program's frame lies on the page.
 export async function canvasPoint(page, x, y) {
@@ -92,4 +92,20 @@ export async function chooseSheet(page, { x, y, xSteps, ySteps }) {
             ['sweep-y-steps', ySteps],
         ],
     );
+}
+
+// The page paused at tick k of a ripple at window pixel `at`: the pointer
+// moved there, then the timeline scrubbed to k (which takes the pointer).
+export async function pausedAt(page, k, at = { x: 400, y: 300 }) {
+    const point = await canvasPoint(page, at.x, at.y);
+    await page.mouse.move(point.x, point.y);
+    await page.$eval(
+        '#tick',
+        (e, k) => {
+            e.value = String(k);
+            e.dispatchEvent(new Event('input'));
+        },
+        k,
+    );
+    await afterPaint(page);
 }

@@ -14,19 +14,8 @@ import { stepsBound } from '../../web/ui/program-column.js';
 
 // What the program's column needs here: the helper built, and a display or Xvfb.
 
-// The page at tick k of a ripple clicked at (430, 280), paused.
-async function pausedAt(p, canvasPoint, k) {
-    const at = await canvasPoint(p, 430, 280);
-    await p.mouse.move(at.x, at.y);
-    await p.$eval(
-        '#tick',
-        (e, k) => {
-            e.value = String(k);
-            e.dispatchEvent(new Event('input'));
-        },
-        k,
-    );
-}
+// The ripple's centre in these tests.
+const centre = { x: 430, y: 280 };
 
 // Alt-click at window pixel (x, y): every row's page value and program value.
 async function inspected(p, canvasPoint, x, y) {
@@ -93,7 +82,7 @@ test('value by value: every pair of the corpus that both build gives the page an
         for (const c of cases) {
             await putPair(s, p, kit, c);
             for (const tick of [30, 90]) {
-                await pausedAt(p, kit.canvasPoint, tick);
+                await kit.pausedAt(p, tick, centre);
                 for (const [x, y] of pixels) {
                     const seen = await inspected(p, kit.canvasPoint, x, y);
                     assert.equal(seen.state, 'shown', `${c.name}, tick ${tick}, (${x}, ${y}): ${seen.line}`);
@@ -137,7 +126,7 @@ test("a planted difference, an int made a float wrongly by the page's adaptation
             'float planted = 2;\n    gl_FragColor = colour * gl_Color * (planted * 0.5);',
         );
         await putPair(s, p, kit, { ...pair, fragment });
-        await pausedAt(p, kit.canvasPoint, 30);
+        await kit.pausedAt(p, 30, centre);
         const seen = await inspected(p, kit.canvasPoint, 580, 280);
         const apart = seen.rows.filter((row) => row.steps > stepsBound);
         assert.equal(apart[0]?.name, 'planted', `the first value apart is the planted one: ${JSON.stringify(apart)}`);
@@ -160,7 +149,7 @@ test("the column says in one line why it is empty: the folder's pair refused by 
     const { s, p, chromium, kit } = await servedPage();
     const server = await kit.serve();
     try {
-        await pausedAt(p, kit.canvasPoint, 30);
+        await kit.pausedAt(p, 30, centre);
         assert.equal((await inspected(p, kit.canvasPoint, 580, 280)).state, 'shown');
         // The folder's pair refused: the page draws another in its place, the program says why in its own lines.
         const pair = { vertex: await s.read('myShaderVert.glsl'), fragment: await s.read('myShaderFrag2.glsl') };
@@ -194,7 +183,7 @@ test("the column says in one line why it is empty: the folder's pair refused by 
             "no program value beside the page's edited one",
         );
         const { page: q } = await kit.open(chromium.browser, `${server.base}/web/index.html`);
-        await pausedAt(q, kit.canvasPoint, 30);
+        await kit.pausedAt(q, 30, centre);
         const plain = await inspected(q, kit.canvasPoint, 580, 280);
         assert.deepEqual([plain.state, /need the page served by scripts\/web\.sh/.test(plain.line)], ['unavailable', true], plain.line);
         assert.ok(plain.rows.length > 40 && plain.rows.every((row) => row.page), "the page's own values are there all the same");

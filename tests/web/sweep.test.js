@@ -14,11 +14,11 @@ import {
     addLoopBoundKnob,
     afterPaint,
     browserSuite,
-    canvasPoint,
     grab,
     linkBytes,
     nextBuild,
     open,
+    pausedAt,
     repo,
     reported,
     waitFor,
@@ -28,21 +28,6 @@ const chromium = browserSuite();
 const still40 = '?still=200,400,300'; // tick 40 of a ripple at (400, 300)
 const cellW = 160;
 const cellH = 120;
-
-// The page paused at tick k of a ripple at window pixel (400, 300).
-async function pausedAt(p, k) {
-    const at = await canvasPoint(p, 400, 300);
-    await p.mouse.move(at.x, at.y);
-    await p.$eval(
-        '#tick',
-        (e, k) => {
-            e.value = String(k);
-            e.dispatchEvent(new Event('input'));
-        },
-        k,
-    );
-    await afterPaint(p);
-}
 
 // Draws a sheet: axes [{ knob: 'fragment:maxShift' | 'tick', from, to,
 // steps }], rows optional, at `tick` (the timeline's when ''); waits for its
@@ -206,18 +191,20 @@ test('a knob that bounds a loop has no stand-in: each value is a build, and its 
     await p.close();
 });
 
+// A page drawing a 9 × 9 sheet (maxShift by the ticks) at tick 30, caught while it draws.
+async function drawingNineByNine() {
+    const opened = await open(chromium.browser, chromium.url());
+    await pausedAt(opened.page, 30);
+    const axes = [
+        { knob: 'fragment:maxShift', from: 0, to: 8.4, steps: 9 },
+        { knob: 'tick', from: 0, to: 120, steps: 9 },
+    ];
+    assert.equal(await drawSheet(opened.page, axes, { until: ['drawing', 'done'] }), 'drawing');
+    return opened;
+}
+
 test('Cancel stops the sheet where it is; the arrows move between cells and Enter uses one', async () => {
-    const { page: p, errors } = await open(chromium.browser, chromium.url());
-    await pausedAt(p, 30);
-    const drawing = drawSheet(
-        p,
-        [
-            { knob: 'fragment:maxShift', from: 0, to: 8.4, steps: 9 },
-            { knob: 'tick', from: 0, to: 120, steps: 9 },
-        ],
-        { until: ['drawing', 'done'] },
-    );
-    assert.equal(await drawing, 'drawing');
+    const { page: p, errors } = await drawingNineByNine();
     await waitFor(p, () => document.querySelectorAll('[data-cell][data-drawn="true"]').length > 0, { polling: 'raf', timeout: 60000 });
     await p.click('#sweep-cancel');
     await waitFor(p, () => document.getElementById('sweep').dataset.sweep === 'cancelled', { polling: 'raf' });
@@ -246,17 +233,7 @@ test('Cancel stops the sheet where it is; the arrows move between cells and Ente
 });
 
 test("typing first: while an editor's typing has yet to pause the sheet draws no cell, and it goes on once the typing pauses", async () => {
-    const { page: p, errors } = await open(chromium.browser, chromium.url());
-    await pausedAt(p, 30);
-    const drawing = drawSheet(
-        p,
-        [
-            { knob: 'fragment:maxShift', from: 0, to: 8.4, steps: 9 },
-            { knob: 'tick', from: 0, to: 120, steps: 9 },
-        ],
-        { until: ['drawing', 'done'] },
-    );
-    assert.equal(await drawing, 'drawing');
+    const { page: p, errors } = await drawingNineByNine();
     // A key a paint into a comment, for twelve paints: the typing never pauses.
     const seen = await p.evaluate(async () => {
         const e = document.getElementById('fragment');
