@@ -113,13 +113,23 @@ function rowFor(k, stage, constant) {
     // A slider moved by keys (each press an input and a change) rests once
     // the keys have: every press is drawn through the stand-in as a drag's
     // move is, and the text is built once.
-    let keyed = null; // the timer of a keyboard turn's rest
+    let keyed = null; // the timer of a keyboard turn's rest (-1: keys moving, none armed)
+    let presses = 0;
+    // Counted from the paint after the press, which draws it (building the
+    // stand-in first, which can take longer than the rest itself), not from
+    // the press.
     const keysRest = () => {
         clearTimeout(keyed);
-        keyed = setTimeout(() => {
-            keyed = null;
-            rest();
-        }, keyRestMs);
+        keyed = -1;
+        const press = ++presses;
+        requestAnimationFrame(() => {
+            if (press === presses && keyed === -1) {
+                keyed = setTimeout(() => {
+                    keyed = null;
+                    rest();
+                }, keyRestMs);
+            }
+        });
     };
     input.addEventListener('keydown', () => (keyed ??= -1));
     input.addEventListener('pointerdown', () => {
