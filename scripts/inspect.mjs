@@ -15,7 +15,7 @@ import { access } from 'node:fs/promises';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { displayFor } from './display.mjs';
-import { helperPath, startProgramInspector } from './program-inspector.mjs';
+import { helperPath, startProgramInspector, toJson } from './program-inspector.mjs';
 import { fileNames, screenH, screenW } from '../web/program/program.js';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
@@ -87,7 +87,7 @@ try {
         kind,
         line,
         inLoop,
-        value: value.map((v) => (Number.isFinite(v) || typeof v === 'boolean' ? v : String(v))),
+        value: value.map(toJson),
     }));
     const result = {
         pair: options.given,

@@ -16,9 +16,7 @@
 
 import { access } from 'node:fs/promises';
 import { displayFor } from './display.mjs';
-import { helperPath, requestProblem, startProgramInspector } from './program-inspector.mjs';
-
-const asJson = (v) => (typeof v === 'number' && !Number.isFinite(v) ? String(v) : v);
+import { helperPath, requestProblem, startProgramInspector, toJson } from './program-inspector.mjs';
 
 // The request's numbers: { x, y, tick, pointer }, or a string saying what is wrong.
 function requestOf(query) {
@@ -46,7 +44,9 @@ export function pairValues({ folder, helper = helperPath, answerMs = undefined, 
         await inspector?.stop();
     };
     const valuesAt = async (request) => {
+        // (looked for only where a helper is to be started)
         if (
+            !kept.inspector &&
             !(await access(helper).then(
                 () => true,
                 () => false,
@@ -63,7 +63,7 @@ export function pairValues({ folder, helper = helperPath, answerMs = undefined, 
         try {
             const { renderer } = await kept.inspector.ready;
             const { state, rgba, rows } = await kept.inspector.ask(request);
-            return { renderer, state, rgba, rows: rows.map(({ name, value }) => ({ name, value: value.map(asJson) })) };
+            return { renderer, state, rgba, rows: rows.map(({ name, value }) => ({ name, value: value.map(toJson) })) };
         } catch (error) {
             if (!error.why) {
                 throw error;

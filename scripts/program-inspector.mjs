@@ -34,6 +34,8 @@ import { fileNames, lastTick, screenH, screenW } from '../web/program/program.js
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 export const helperPath = path.join(root, 'build/testkit/shaderdemo_inspect');
 
+// A value as JSON holds it: NaN and the infinities as strings, and back.
+export const toJson = (v) => (typeof v === 'number' && !Number.isFinite(v) ? String(v) : v);
 const fromJson = (v) => (v === 'NaN' ? NaN : v === 'Infinity' ? Infinity : v === '-Infinity' ? -Infinity : v);
 
 // What is wrong with a request, or null: every number checked here before
@@ -126,6 +128,7 @@ export function startProgramInspector({ dir, display, helper = helperPath, answe
                 throw { why, lines: [...lines, ...stderr.split('\n').filter(Boolean)], code };
             }
             if (line.startsWith('ready ') && inspection.unplaced) {
+                child.stdin.end(); // the program's verdict was all it was started for
                 throw { why: 'the reader cannot place the inspector in this fragment source', lines: [] };
             }
             if (line.startsWith('ready ')) {

@@ -74,12 +74,12 @@ export function intDivisions(reading, conversions, divisions) {
         }
         const own = reading.map(span.start.offset, trimmedEnd(reading.expanded, node));
         const what = own ? `"${reading.text.slice(own[0], own[1])}"` : 'this';
-        const { constant: known, value } = evaluate(node, constant);
         const [a, b] = [evaluate(node.left, constant), evaluate(node.right, constant)];
+        const known = a.constant && b.constant && Number.isFinite(a.value) && Number.isFinite(b.value) && b.value !== 0;
         if (known && a.value % b.value === 0) {
             return []; // a division without remainder loses nothing
         }
-        const result = known && Number.isFinite(value) ? String(value) : 'its fraction dropped';
+        const result = known ? String(Math.trunc(a.value / b.value)) : 'its fraction dropped';
         const fix = decimal(node.right) ? `write ${node.right.token}.0` : 'make one side a float';
         const message = `${what} is an int division: ${result}; ${fix} for the fraction`;
         return [{ who: 'program', message, node: node.operator, plain: true, severity: 'warning' }];
