@@ -333,6 +333,7 @@ test('the page served so follows the folder and never saves over a change on dis
         });
         // A pair the program would refuse is written only once confirmed: declined, nothing changes.
         const refused = again.replace('const float highlight = 0.3;', 'const highp float highlight = 0.3;');
+        const before = await reported(p);
         await edit(p, 'fragment', refused);
         const asked = new Promise((resolve) =>
             p.once('dialog', async (dialog) => {
@@ -346,6 +347,9 @@ test('the page served so follows the folder and never saves over a change on dis
             /The program would refuse this pair:\nmyShaderFrag2\.glsl, line \d+: the program would refuse this: "highp"/,
         );
         await p.waitForFunction(() => /^not saved: /.test(document.getElementById('open-status').textContent), { timeout: 60000 });
+        // Saved straight after typing: the typing's build comes first, and does not wipe what Save said.
+        await nextBuild(p, before);
+        assert.match(await p.$eval('#open-status', (e) => e.textContent), /^not saved: /);
         assert.equal(await s.read('myShaderFrag2.glsl'), again, 'the folder keeps the file');
         // Edits, a change on disk, and the file's text taken: the editor holds it, nothing written.
         await edit(p, 'fragment', own);

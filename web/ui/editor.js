@@ -219,6 +219,14 @@ export function createEditor(options) {
         get typing() {
             return ed.timer !== null;
         },
+        // The typing's pause ended now, where one is still to come: an
+        // act that follows typing at once (Save) comes after its change.
+        settle() {
+            if (ed.timer !== null) {
+                stopTyping(ed);
+                ed.handlers.onChange();
+            }
+        },
         // Notes beside lines ([{ line, text }], [] for none), also on the
         // element as JSON in data-notes; an edit of the text drops them.
         annotate(list) {

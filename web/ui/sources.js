@@ -93,6 +93,9 @@ export function wireSources(c) {
         ),
     );
     $('save').addEventListener('click', async () => {
+        // Typing just before the click has its change now, not after what Save says.
+        editors.vertex.settle();
+        editors.fragment.settle();
         if (!(await saveToFolder(c))) {
             editors.vertex.save();
             editors.fragment.save();
