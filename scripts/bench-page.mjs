@@ -22,7 +22,7 @@
 // The window's size matters: the browser composites the whole page in
 // SwiftShader for every frame.
 // Needs the test tools (npm ci) and Chromium; serves the repository itself.
-import { serve, launch, open, canvasPoint, addLoopBoundKnob, chooseSheet } from '../testkit/browser.js';
+import { serve, launch, open, canvasPoint, altClick, programColumnFor, addLoopBoundKnob, chooseSheet } from '../testkit/browser.js';
 import { started } from '../testkit/pair-server.js';
 
 const runs = Number(process.argv[2] || 5);
@@ -238,19 +238,9 @@ async function programColumnCost() {
             e.dispatchEvent(new Event('input'));
         });
         const column = async (x, y) => {
-            const at = await canvasPoint(page, x, y);
             const start = performance.now();
-            await page.keyboard.down('Alt');
-            await page.mouse.click(at.x, at.y);
-            await page.keyboard.up('Alt');
-            await page.waitForFunction(
-                (pixel) => {
-                    const line = document.getElementById('inspector-program');
-                    return line.dataset.for === pixel && ['shown', 'unavailable'].includes(line.dataset.state);
-                },
-                { polling: 'raf', timeout: 120000 },
-                `${x},${y}`,
-            );
+            await altClick(page, x, y);
+            await programColumnFor(page, x, y, 120000);
             return performance.now() - start;
         };
         const first = await column(580, 280);
@@ -295,10 +285,7 @@ async function inspectorCosts() {
     const { page } = await open(chromium.browser, `${server.base}/web/index.html?still=150,400,300`);
     const inspectAt = async (x, y) => {
         const from = Number(await page.evaluate(() => document.documentElement.dataset.inspections || 0));
-        const at = await canvasPoint(page, x, y);
-        await page.keyboard.down('Alt');
-        await page.mouse.click(at.x, at.y);
-        await page.keyboard.up('Alt');
+        await altClick(page, x, y);
         await page.waitForFunction(
             (n) => Number(document.documentElement.dataset.inspections) > n,
             { polling: 'raf', timeout: 60000 },

@@ -13,6 +13,27 @@ export async function canvasPoint(page, x, y) {
     return { x: box.left + ((x + 0.5) * box.width) / screenW, y: box.top + ((y + 0.5) * box.height) / screenH };
 }
 
+// Clicks window pixel (x, y) with Alt held: the inspector's click.
+export async function altClick(page, x, y) {
+    const at = await canvasPoint(page, x, y);
+    await page.keyboard.down('Alt');
+    await page.mouse.click(at.x, at.y);
+    await page.keyboard.up('Alt');
+}
+
+// Waits until the program's column has answered for window pixel (x, y):
+// its values shown, or why there are none.
+export async function programColumnFor(page, x, y, timeout) {
+    await page.waitForFunction(
+        (pixel) => {
+            const line = document.getElementById('inspector-program');
+            return line.dataset.for === pixel && ['shown', 'unavailable'].includes(line.dataset.state);
+        },
+        { polling: 'raf', timeout },
+        `${x},${y}`,
+    );
+}
+
 // Replaces an editor's text as typing would, which rebuilds after the pause.
 export async function edit(page, id, text) {
     await editAll(page, { [id]: text });

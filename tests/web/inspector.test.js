@@ -10,6 +10,7 @@ import assert from 'node:assert/strict';
 import {
     browserSuite,
     canvasPoint,
+    altClick,
     edit,
     grab,
     newPage,
@@ -29,13 +30,11 @@ const f32 = Math.fround;
 // Alt-clicks window pixel (x, y) and returns what the inspector shows.
 async function inspectAt(p, x, y, { alt = true } = {}) {
     const from = await reported(p);
-    const at = await canvasPoint(p, x, y);
     if (alt) {
-        await p.keyboard.down('Alt');
-    }
-    await p.mouse.click(at.x, at.y);
-    if (alt) {
-        await p.keyboard.up('Alt');
+        await altClick(p, x, y);
+    } else {
+        const at = await canvasPoint(p, x, y);
+        await p.mouse.click(at.x, at.y);
     }
     await p.waitForFunction((n) => Number(document.documentElement.dataset.inspections) > n, { timeout: 60000 }, from.inspections);
     return shown(p);

@@ -18,19 +18,9 @@ import { stepsBound } from '../../web/ui/program-column.js';
 const centre = { x: 430, y: 280 };
 
 // Alt-click at window pixel (x, y): every row's page value and program value.
-async function inspected(p, canvasPoint, x, y) {
-    const at = await canvasPoint(p, x, y);
-    await p.keyboard.down('Alt');
-    await p.mouse.click(at.x, at.y);
-    await p.keyboard.up('Alt');
-    await p.waitForFunction(
-        (pixel) => {
-            const line = document.getElementById('inspector-program');
-            return line.dataset.for === pixel && ['shown', 'unavailable'].includes(line.dataset.state);
-        },
-        { polling: 'raf', timeout: 60000 },
-        `${x},${y}`,
-    );
+async function inspected(p, kit, x, y) {
+    await kit.altClick(p, x, y);
+    await kit.programColumnFor(p, x, y, 60000);
     return p.evaluate(() => ({
         line: document.getElementById('inspector-program').textContent,
         state: document.getElementById('inspector-program').dataset.state,
@@ -84,7 +74,7 @@ test('value by value: every pair of the corpus that both build gives the page an
             for (const tick of [30, 90]) {
                 await kit.pausedAt(p, tick, centre);
                 for (const [x, y] of pixels) {
-                    const seen = await inspected(p, kit.canvasPoint, x, y);
+                    const seen = await inspected(p, kit, x, y);
                     assert.equal(seen.state, 'shown', `${c.name}, tick ${tick}, (${x}, ${y}): ${seen.line}`);
                     for (const row of seen.rows) {
                         assert.ok(row.steps <= stepsBound, `${c.name}, tick ${tick}, (${x}, ${y}): ${JSON.stringify(row)}`);
@@ -127,7 +117,7 @@ test("a planted difference, an int made a float wrongly by the page's adaptation
         );
         await putPair(s, p, kit, { ...pair, fragment });
         await kit.pausedAt(p, 30, centre);
-        const seen = await inspected(p, kit.canvasPoint, 580, 280);
+        const seen = await inspected(p, kit, 580, 280);
         const apart = seen.rows.filter((row) => row.steps > stepsBound);
         assert.equal(apart[0]?.name, 'planted', `the first value apart is the planted one: ${JSON.stringify(apart)}`);
         assert.deepEqual([apart[0].page, apart[0].program], ['2.5', '2']);
@@ -150,7 +140,7 @@ test("the column says in one line why it is empty: the folder's pair refused by 
     const server = await kit.serve();
     try {
         await kit.pausedAt(p, 30, centre);
-        assert.equal((await inspected(p, kit.canvasPoint, 580, 280)).state, 'shown');
+        assert.equal((await inspected(p, kit, 580, 280)).state, 'shown');
         // The folder's pair refused: the page draws another in its place, the program says why in its own lines.
         const pair = { vertex: await s.read('myShaderVert.glsl'), fragment: await s.read('myShaderFrag2.glsl') };
         const broken = pair.fragment.replace('gl_FragColor = colour * gl_Color;', 'gl_FragColor = colour * gl_Color');
@@ -158,7 +148,7 @@ test("the column says in one line why it is empty: the folder's pair refused by 
         await writeFile(path.join(s.dir, 'myShaderFrag2.glsl'), broken);
         await p.waitForFunction((f) => document.getElementById('fragment').value === f, { timeout: 60000 }, broken);
         await kit.nextBuild(p, before);
-        const refused = await inspected(p, kit.canvasPoint, 579, 280);
+        const refused = await inspected(p, kit, 579, 280);
         assert.deepEqual(
             [refused.state, /the program refuses this pair\. .*Error in create myShader/.test(refused.line)],
             ['unavailable', true],
@@ -172,7 +162,7 @@ test("the column says in one line why it is empty: the folder's pair refused by 
             (await p.$eval('#fragment', (e) => e.value)).replace('const float highlight = 0.5;', 'const float highlight = 0.4;'),
         );
         await kit.nextBuild(p, from);
-        const edited = await inspected(p, kit.canvasPoint, 581, 280);
+        const edited = await inspected(p, kit, 581, 280);
         assert.deepEqual(
             [edited.state, /not the folder's files as they are on disk.*Save/.test(edited.line)],
             ['unavailable', true],
@@ -184,7 +174,7 @@ test("the column says in one line why it is empty: the folder's pair refused by 
         );
         const { page: q } = await kit.open(chromium.browser, `${server.base}/web/index.html`);
         await kit.pausedAt(q, 30, centre);
-        const plain = await inspected(q, kit.canvasPoint, 580, 280);
+        const plain = await inspected(q, kit, 580, 280);
         assert.deepEqual([plain.state, /need the page served by scripts\/web\.sh/.test(plain.line)], ['unavailable', true], plain.line);
         assert.ok(plain.rows.length > 40 && plain.rows.every((row) => row.page), "the page's own values are there all the same");
     } finally {
